@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+
+#include "app/AppState.h"
+#include "text/Bytes.h"
+#include "text/Text.h"
+
+namespace idq {
+
+// The windows as the query sees them.
+class QueryView {
+ public:
+  virtual ~QueryView() = default;
+  // The text of the card-number edit box; empty when the box is empty.
+  virtual Text cardNumberText() = 0;
+  // Replaces the text of the result label.
+  virtual void showResult(const Text& text) = 0;
+  virtual void hideQueryWindow() = 0;
+  // Opens the notice modally with no owner and returns once it is closed; false when it could
+  // not be opened.
+  virtual bool openNotice() = 0;
+};
+
+// One GET of the lookup service. Gives the answer body, empty when the exchange failed.
+class LookupFetch {
+ public:
+  virtual ~LookupFetch() = default;
+  virtual Bytes fetch(const Text& requestAddress, const Text& headerText) = 0;
+};
+
+// UTF-8 answer text to local (GBK) text.
+class AnswerDecoding {
+ public:
+  virtual ~AnswerDecoding() = default;
+  virtual Text decode(const Text& utf8Text) = 0;
+};
+
+// One parsed answer.
+class AnswerDocument {
+ public:
+  virtual ~AnswerDocument() = default;
+  // True when the text is JSON whose value is neither null nor undefined.
+  virtual bool Parse(const Text& text) = 0;
+  // The value at a path as text; empty when it is missing or null.
+  virtual Text GetText(const Text& path) = 0;
+};
+
+// Makes the document each query owns for its length.
+class AnswerDocumentFactory {
+ public:
+  virtual ~AnswerDocumentFactory() = default;
+  virtual std::unique_ptr<AnswerDocument> construct() = 0;
+};
+
+struct CardQueryServices {
+  QueryView& view;
+  LookupFetch& fetch;
+  AnswerDecoding& decoding;
+  AnswerDocumentFactory& documents;
+};
+
+// The query button's procedure: one lookup of the card number in the edit box, ending with
+// the result label showing the answer's four lines or the heading.
+void CardQuery(AppState& state, CardQueryServices& services);
+
+}  // namespace idq
