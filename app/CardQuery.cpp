@@ -1,0 +1,111 @@
+#include "app/CardQuery.h"
+
+#include <string>
+
+#include "text/TextOps.h"
+
+namespace idq {
+namespace {
+
+constexpr double kTolerance = 0.0000001;
+
+// "\r\n\r\n身份证信息查询"
+const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+
+struct Field {
+  const char* path;
+  const char* label;
+};
+
+// The nine fields in reading order, each with the label that stands before its value.
+constexpr Field kFields[] = {
+    {"result.cardNo", "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xBA"},  // 身份证号码：
+    {"result.sex", " \xD0\xD4\xB1\xF0\xA3\xBA"},                            //  性别：
+    {"result.length", "\xC4\xEA\xC1\xE4\xA3\xBA"},                          // 年龄：
+    {"result.birthday", " \xC9\xFA\xC8\xD5\xA3\xBA"},                       //  生日：
+    {"result.province", "\xCA\xA1\xB7\xDD\xA3\xBA"},                        // 省份：
+    {"result.city", " \xB3\xC7\xCA\xD0\xA3\xBA"},                           //  城市：
+    {"result.region", " \xC7\xF8\xD3\xF2\xA3\xBA"},                         //  区域：
+    {"result.area", "\xB5\xD8\xB7\xBD\xA3\xBA"},                            // 地方：
+    {"result.addrCode", " \xD3\xCA\xB1\xE0\xA3\xBA"},                       //  邮编：
+};
+
+// How many fields end each of the four lines.
+constexpr int kLineEnds[] = {2, 4, 7, 9};
+
+// The typed number goes into the query as a value, so nothing in it may add parameters, cut
+// the query or break the request line.
+Text percentEncodeQueryValue(const Text& value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(static_cast<std::size_t>(value.length()));
+  for (const char c : value.view()) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                            byte == '_' || byte == '~';
+    if (unreserved) {
+      encoded.push_back(c);
+    } else {
+      encoded.push_back('%');
+      encoded.push_back(kHex[byte >> 4]);
+      encoded.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return Text(std::move(encoded));
+}
+
+bool digitGroupsPass(const Text& cardNumber) {
+  const double group1 = toNumber(left(cardNumber, 2));
+  if (!(group1 - 89 < -kTolerance)) return false;
+  if (!(group1 - 10 > kTolerance)) return false;
+  const double group2 = toNumber(mid(cardNumber, 3, 2));
+  if (!(group2 - 71 < -kTolerance)) return false;
+  if (!(group2 > kTolerance)) return false;
+  const double group3 = toNumber(mid(cardNumber, 5, 2));
+  if (!(group3 - 100 < -kTolerance)) return false;
+  if (!(group3 > kTolerance)) return false;
+  const double group4 = toNumber(mid(cardNumber, 7, 8));
+  return group4 - 18880101 > kTolerance;
+}
+
+Text answerLines(AnswerDocument& document) {
+  Text result = "\r\n\r\n";
+  int field = 0;
+  for (const int lineEnd : kLineEnds) {
+    Text line;
+    for (; field < lineEnd; ++field) {
+      const Text value = document.GetText(kFields[field].path);
+      line = concat(line, kFields[field].label, value);
+    }
+    result = concat(result, line, "\r\n");
+  }
+  return result;
+}
+
+}  // namespace
+
+void CardQuery(AppState& state, CardQueryServices& services) {
+  // The document comes first and, declared first, is destroyed last on every path.
+  const std::unique_ptr<AnswerDocument> document = services.documents.construct();
+
+  state.cardNumber = services.view.cardNumberText();
+  state.requestAddress = concat(state.baseAddress, state.lookupPath, state.queryPrefix,
+                                percentEncodeQueryValue(state.cardNumber));
+  state.answerBody =
+      services.fetch.fetch(state.requestAddress, concat("Authorization:APPCODE ", state.appCode));
+
+  const Text answer = services.decoding.decode(toText(state.answerBody));
+  if (equals(answer, Text())) {
+    services.view.hideQueryWindow();
+    static_cast<void>(services.view.openNotice());
+  }
+
+  Text resultText = kHeading;
+  if (digitGroupsPass(state.cardNumber) && document && document->Parse(answer)) {
+    resultText = answerLines(*document);
+  }
+  services.view.showResult(resultText);
+}
+
+}  // namespace idq

@@ -1,0 +1,21 @@
+#include "text/Fatal.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace idq {
+namespace {
+std::atomic<FatalHandler> installedHandler{nullptr};
+}
+
+void fatalError(const char* message) {
+  std::fprintf(stderr, "idcard-query: fatal error: %s\n", message);
+  std::fflush(stderr);
+  if (FatalHandler handler = installedHandler.exchange(nullptr)) handler(message);
+  std::_Exit(3);
+}
+
+FatalHandler setFatalHandler(FatalHandler handler) { return installedHandler.exchange(handler); }
+
+}  // namespace idq
