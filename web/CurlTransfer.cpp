@@ -1,9 +1,12 @@
 #include "web/CurlTransfer.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -20,6 +23,9 @@ std::atomic<long long> stallMilliseconds{WebTimeouts{}.stall.count()};
 
 // Redirect chains are cut here so that a loop cannot hold the caller forever.
 constexpr long kMaxRedirects = 30;
+constexpr long kReadBuffer = 100 * 1024;
+constexpr std::size_t kFirstRoom = 64 * 1024;
+constexpr curl_off_t kMaxDeclaredRoom = 256 * 1024 * 1024;
 
 void initCurlOnce() {
   // A function-local static makes the global init happen once, before any handle exists.
@@ -84,6 +90,16 @@ std::string agentLine(std::string_view agent) {
   return std::string(agent.substr(0, agent.find_first_of("\r\n")));
 }
 
+// A large body fills page after page of fresh memory; huge pages cut those page faults.
+void adviseHugePages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > start) {
+    static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE));
+  }
+}
+
 }  // namespace
 
 WebTimeouts setWebTimeoutsForTesting(WebTimeouts timeouts) {
@@ -102,6 +118,7 @@ struct CurlTransfer::State {
   bool opened = false;
 
   Bytes body;
+  std::size_t room = 0;
   std::string rawHeaders;
   bool answered = false;
   bool headerBlockEnded = false;
@@ -111,9 +128,29 @@ struct CurlTransfer::State {
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
 
+  // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
+  // so a large claim reserves no more than a bound), then by doubling, so appends never copy
+  // the whole body per chunk.
+  void makeRoom(std::size_t more) {
+    const std::size_t needed = static_cast<std::size_t>(body.length()) + more;
+    if (needed <= room) return;
+    std::size_t grown = std::max({needed, room * 2, kFirstRoom});
+    curl_off_t declared = -1;
+    if (room == 0 &&
+        curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+        declared > 0) {
+      grown = std::max(grown, static_cast<std::size_t>(std::min(declared, kMaxDeclaredRoom)));
+    }
+    grown = std::min(grown, Bytes::kMaxLength);
+    body.reserve(grown);
+    room = grown;
+    adviseHugePages(body.writableData(), grown);
+  }
+
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<State*>(user);
     state->lastActivity = Clock::now();
+    state->makeRoom(size * count);
     // A short count stops the transfer once the body is as long as Bytes can hold.
     return state->body.append(data, size * count);
   }
@@ -210,6 +247,8 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMilliseconds.load()));
   // The body is handed over exactly as it came; only the chunked framing is undone.
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // Larger reads than libcurl's 16 KiB default, as the curl tool does, for fewer calls.
+  set(CURLOPT_BUFFERSIZE, kReadBuffer);
   set(CURLOPT_WRITEFUNCTION, &State::onBody);
   set(CURLOPT_WRITEDATA, static_cast<void*>(state));
   set(CURLOPT_HEADERFUNCTION, &State::onHeader);
