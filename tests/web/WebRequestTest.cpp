@@ -174,6 +174,9 @@ TEST(WebRequestTest, BodyBytesComeFromTheBodyTextWhenEmpty) {
       {"given body bytes win, NUL included", 1, Bytes(std::string("a\0b", 3)),
        Bytes(std::string("a\0b", 3)), std::string("a\0b", 3)},
       {"GET leaves them alone", 0, Bytes(), Bytes(), ""},
+      // Large enough that libcurl would otherwise ask for "100-continue" first.
+      {"large body goes at once", 3, Bytes(std::string(3 << 20, 'p')),
+       Bytes(std::string(3 << 20, 'p')), std::string(3 << 20, 'p')},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -186,6 +189,7 @@ TEST(WebRequestTest, BodyBytesComeFromTheBodyTextWhenEmpty) {
     EXPECT_EQ(bodyBytes, row.expectedAfter);
     const std::string request = server.requests().back();
     EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), row.sentBody);
+    EXPECT_EQ(request.find("Expect:"), std::string::npos);
   }
 }
 
@@ -198,6 +202,26 @@ TEST(WebRequestTest, SendsTheObjectNameAsWritten) {
   const std::string request = server.requests()[0];
   EXPECT_EQ(request.substr(0, request.find("\r\n")),
             "GET /a%20b/../%41%B0%A1?q=1%202&r=/. HTTP/1.1");
+}
+
+TEST(WebRequestTest, SendsOtherPathBytesRawButNoFragment) {
+  LoopbackServer server([](const std::string&) { return okReply(""); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  const struct {
+    const char* path;
+    const char* sent;
+  } rows[] = {
+      {"/a|b{c}^`\\\"<>[]", "/a|b{c}^`\\\"<>[]"},
+      {"/%zz/%", "/%zz/%"},
+      {"/p?x=\x01\x7F", "/p?x=%01%7F"},
+      {"/p?a#b", "/p?a"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    static_cast<void>(WebRequest(textOf(base + row.path)));
+    const std::string request = server.requests().back();
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), std::string("GET ") + row.sent + " HTTP/1.1");
+  }
 }
 
 TEST(WebRequestTest, GathersAndMergesTheAnswerCookies) {
@@ -249,19 +273,41 @@ TEST(WebRequestTest, MergeWithAnAnswerThatSetsNoCookieKeepsTheSentList) {
   EXPECT_EQ(answerCookies, "a=1; b=2");
 }
 
-TEST(WebRequestTest, DeliversLongAnswerHeadersWhole) {
+TEST(WebRequestTest, DeliversTheFinalAnswerBlockWhole) {
   const std::string longLine = "X-Long: " + std::string(6000, 'v');
-  const std::string block =
-      "HTTP/1.1 200 OK\r\n" + longLine + "\r\nSet-Cookie: late=1\r\nContent-Length: 0\r\n\r\n";
-  LoopbackServer server([&](const std::string&) { return Reply{block}; });
-  Text answerHeaders;
-  Text answerCookies;
-  WebRequestParameters parameters;
-  parameters.answerHeaders = &answerHeaders;
-  parameters.answerCookies = &answerCookies;
-  static_cast<void>(WebRequest(textOf(server.url("/")), parameters));
-  EXPECT_EQ(answerHeaders, textOf(block));
-  EXPECT_EQ(answerCookies, "late=1");
+  const struct {
+    const char* name;
+    std::string reply;
+    std::string block;
+    Text cookies;
+  } rows[] = {
+      {"longer than 5000 bytes",
+       "HTTP/1.1 200 OK\r\n" + longLine + "\r\nSet-Cookie: late=1\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n" + longLine + "\r\nSet-Cookie: late=1\r\nContent-Length: 0\r\n\r\n",
+       "late=1"},
+      {"informational answer before it",
+       "HTTP/1.1 103 Early Hints\r\nLink: </s>\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+      {"trailers after a chunked body",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n"
+       "Set-Cookie: t=1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", ""},
+      {"bare line feeds", "HTTP/1.1 200 OK\nSet-Cookie: n=1\nContent-Length: 0\n\n",
+       "HTTP/1.1 200 OK\r\nSet-Cookie: n=1\r\nContent-Length: 0\r\n\r\n", "n=1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    LoopbackServer server([&](const std::string&) { return Reply{row.reply}; });
+    Text answerHeaders;
+    Text answerCookies;
+    WebRequestParameters parameters;
+    parameters.answerHeaders = &answerHeaders;
+    parameters.answerCookies = &answerCookies;
+    static_cast<void>(WebRequest(textOf(server.url("/")), parameters));
+    EXPECT_EQ(answerHeaders, textOf(row.block));
+    EXPECT_EQ(answerCookies, row.cookies);
+  }
 }
 
 TEST(WebRequestTest, FollowsRedirectsUnlessToldNot) {
