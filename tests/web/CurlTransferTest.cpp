@@ -1,10 +1,9 @@
-#include "web/CurlTransfer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "LoopbackServer.h"
+#include "web/CurlTransfer.h"
 
 namespace idq::detail {
 namespace {
@@ -41,12 +40,8 @@ TEST(CurlTransferTest, RefusesTargetsItCannotReachAsNamed) {
     Text host;
     int port;
   } rows[] = {
-      {"empty host", "", 80},
-      {"user info", "user@host", 80},
-      {"space", "a b", 80},
-      {"bracket", "[::1]", 80},
-      {"port too large", "host", 65536},
-      {"negative port", "host", -1},
+      {"empty host", "", 80},   {"user info", "user@host", 80},    {"space", "a b", 80},
+      {"bracket", "[::1]", 80}, {"port too large", "host", 65536}, {"negative port", "host", -1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -220,7 +220,8 @@ TEST(WebRequestTest, SendsOtherPathBytesRawButNoFragment) {
     SCOPED_TRACE(row.path);
     static_cast<void>(WebRequest(textOf(base + row.path)));
     const std::string request = server.requests().back();
-    EXPECT_EQ(request.substr(0, request.find("\r\n")), std::string("GET ") + row.sent + " HTTP/1.1");
+    EXPECT_EQ(request.substr(0, request.find("\r\n")),
+              std::string("GET ") + row.sent + " HTTP/1.1");
   }
 }
 
