@@ -14,6 +14,8 @@ class Bytes {
   static constexpr std::size_t kMaxLength = INT32_MAX;
 
   Bytes() = default;
+  // The bytes of a C string, without its terminator.
+  explicit Bytes(const char* data) : Bytes(std::string_view(data ? data : "")) {}
   explicit Bytes(std::string_view data);
   explicit Bytes(std::string&& data);
 
