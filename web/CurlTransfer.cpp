@@ -142,9 +142,13 @@ struct CurlTransfer::State {
       grown = std::max(grown, static_cast<std::size_t>(std::min(declared, kMaxDeclaredRoom)));
     }
     grown = std::min(grown, Bytes::kMaxLength);
-    body.reserve(grown);
+    // The new buffer gets its advice before the bytes so far are copied into it.
+    Bytes grownBody;
+    grownBody.reserve(grown);
+    adviseHugePages(grownBody.writableData(), grown);
+    static_cast<void>(grownBody.append(body.data(), static_cast<std::size_t>(body.length())));
+    body = std::move(grownBody);
     room = grown;
-    adviseHugePages(body.writableData(), grown);
   }
 
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {

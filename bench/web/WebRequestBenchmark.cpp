@@ -27,8 +27,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kBodySize = 100ull * 1024 * 1024;
 constexpr double kMiB = 1024.0 * 1024.0;
 
+// "/body" declares its length; "/undeclared" is read until the server closes.
 LoopbackServer& server() {
-  static LoopbackServer instance([](const std::string&) {
+  static LoopbackServer instance([](const std::string& request) {
+    if (request.rfind("GET /undeclared ", 0) == 0) {
+      return Reply{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", kBodySize};
+    }
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) +
                      "\r\nConnection: close\r\n\r\n",
                  kBodySize};
@@ -81,8 +85,8 @@ void BM_CurlTool(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
 }
 
-void BM_WebRequest(benchmark::State& state) {
-  const idq::Text url(server().url("/body"));
+void fetchWithWebRequest(benchmark::State& state, const std::string& path) {
+  const idq::Text url(server().url(path));
   long peakGrowthKilobytes = 0;
   double seconds = 0;
   for (auto _ : state) {
@@ -108,9 +112,20 @@ void BM_WebRequest(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
 }
 
+void BM_WebRequest(benchmark::State& state) { fetchWithWebRequest(state, "/body"); }
+
+// Without a declared length the body grows by doubling.
+void BM_WebRequestUndeclaredLength(benchmark::State& state) {
+  fetchWithWebRequest(state, "/undeclared");
+}
+
 // The curl run goes first so that the WebRequest run can report the ratio to it.
 BENCHMARK(BM_CurlTool)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WebRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WebRequestUndeclaredLength)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 
