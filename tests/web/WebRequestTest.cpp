@@ -204,6 +204,28 @@ TEST(WebRequestTest, SendsTheObjectNameAsWritten) {
             "GET /a%20b/../%41%B0%A1?q=1%202&r=/. HTTP/1.1");
 }
 
+TEST(WebRequestTest, GoesWhereTheDecompositionSays) {
+  LoopbackServer server([](const std::string&) { return okReply("here"); });
+  const std::string hostAndPort = "127.0.0.1:" + std::to_string(server.port());
+  const struct {
+    const char* name;
+    std::string address;
+    const char* requestLine;
+  } rows[] = {
+      {"scheme in capitals", "HTTP://" + hostAndPort + "/Up", "GET /Up HTTP/1.1"},
+      {"no scheme", hostAndPort + "/plain", "GET /plain HTTP/1.1"},
+      {"text before the scheme", "note http://" + hostAndPort + "/inner", "GET /inner HTTP/1.1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(WebRequest(textOf(row.address)), bytesFrom("here"));
+    const std::string request = server.requests().back();
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), row.requestLine);
+    // The referer is the address as typed.
+    EXPECT_NE(request.find("\r\nReferer: " + row.address + "\r\n"), std::string::npos);
+  }
+}
+
 TEST(WebRequestTest, SendsOtherPathBytesRawButNoFragment) {
   LoopbackServer server([](const std::string&) { return okReply(""); });
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
