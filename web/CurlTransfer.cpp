@@ -133,7 +133,8 @@ struct CurlTransfer::State {
   // the whole body per chunk.
   void makeRoom(std::size_t more) {
     const std::size_t needed = static_cast<std::size_t>(body.length()) + more;
-    if (needed <= room) return;
+    // At the limit the append takes what fits and the transfer stops.
+    if (needed <= room || room >= Bytes::kMaxLength) return;
     std::size_t grown = std::max({needed, room * 2, kFirstRoom});
     curl_off_t declared = -1;
     if (room == 0 &&
