@@ -86,6 +86,10 @@ TEST(WebRequestTest, SendsTheCompletedHeaderText) {
        nullptr, "", "GET",
        "X-Info: user-agent: bar\r\nAccept: */*\r\nReferer: {address}\r\nAccept-Language: zh-cn",
        "User-Agent: user-agent: bar", nullptr},
+      // A header value cannot hold a line break, so the agent ends at the first one.
+      {"agent cut at a line break", 0, "X: user-agent: a\r\nY: b", nullptr, "", "GET",
+       "X: user-agent: a\r\nY: b\r\nAccept: */*\r\nReferer: {address}\r\nAccept-Language: zh-cn",
+       "User-Agent: user-agent: a", nullptr},
       {"lower-case user-agent line", 0, "Accept: a\r\nuser-agent: X", nullptr, "", "GET",
        "Accept: a\r\nuser-agent: X\r\nReferer: {address}\r\nAccept-Language: zh-cn", "", nullptr},
       {"cookie list", 0, "", "a=1", "", "GET",
