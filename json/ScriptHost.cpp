@@ -166,4 +166,6 @@ std::optional<VariantValue> ScriptHost::eval(std::string_view utf8Code) {
   return variantOfTop(context_);
 }
 
+int ScriptHost::stackTop() const { return static_cast<int>(duk_get_top(context_)); }
+
 }  // namespace idq

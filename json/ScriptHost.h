@@ -30,6 +30,8 @@ class ScriptHost {
   // syntax or run-time error. Objects come back as objects whose default member is the
   // engine's string conversion of the value.
   [[nodiscard]] std::optional<VariantValue> eval(std::string_view utf8Code);
+  // How many values the engine's stack holds between calls; stays the same after every call.
+  [[nodiscard]] int stackTop() const;
 
  private:
   explicit ScriptHost(duk_hthread* context) : context_(context) {}
