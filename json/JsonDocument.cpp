@@ -76,8 +76,10 @@ bool beginsWithBracket(const Text& path) { return equals(left(path, 1), "["); }
 std::int32_t truncatedCount(double number) {
   if (!std::isfinite(number)) return 0;
   const double whole = std::trunc(number);
-  if (whole <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (whole >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (whole <= std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
+  if (whole >= std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(whole);
 }
 
@@ -164,9 +166,9 @@ std::int32_t JsonDocument::GetCount(const Text& path) {
 
 void JsonDocument::Append(const Text& value, const Text& path, ValueForm form) {
   const Text target = optionalJoin(path);
-  run(Method::Eval, concat("if (Object.prototype.toString.call(", target,
-                           ") != '[object Array]') ", target, "=new Array(); ", target,
-                           ".push(", valueScript(value, form), ")"));
+  run(Method::Eval,
+      concat("if (Object.prototype.toString.call(", target, ") != '[object Array]') ", target,
+             "=new Array(); ", target, ".push(", valueScript(value, form), ")"));
 }
 
 JsonDocument JsonDocument::GetElementObject(std::int32_t index, const Text& path) {
@@ -205,8 +207,8 @@ void JsonDocument::SetRoot(const Text& value, ValueForm form) {
 bool JsonDocument::Exists(const Text& path) { return evalTruth(concat(dotJoin(path), " !=null")); }
 
 std::int32_t JsonDocument::GetMemberNames(TextArray& names, const Text& path) {
-  Text list = evalText(concat("var ary=''; for (var key in ", optionalJoin(path),
-                              ") {ary=ary+ key+','; }"));
+  Text list = evalText(
+      concat("var ary=''; for (var key in ", optionalJoin(path), ") {ary=ary+ key+','; }"));
   list = replace(list, "toJSONString,", CaseMode::Exact);
   list = replace(list, "parseJSON,", CaseMode::Exact);
   CallResult dropped = callMethod(engine_, "Eval", Text("ary=null"), ResultKind::Variant);

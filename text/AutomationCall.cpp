@@ -226,9 +226,8 @@ CallResult callMethod(const DispatchObject& object, const Text& name, const Text
 }
 
 bool writeProperty(const DispatchObject& object, const Text& name, const Text& value) {
-  static_cast<void>(
-      call(object, name, std::span<const Text>(&value, 1), CallForm::PropertyWrite,
-           ResultKind::None));
+  static_cast<void>(call(object, name, std::span<const Text>(&value, 1), CallForm::PropertyWrite,
+                         ResultKind::None));
   return status == kSucceeded;
 }
 

@@ -47,8 +47,7 @@ std::size_t badSequenceLength(View rest, SourceForm form) {
     case SourceForm::SingleByte:
       return 1;
     case SourceForm::Gbk:
-      return rest.size() >= 2 && isGbkLead(byteAt(rest, 0)) && isGbkTrail(byteAt(rest, 1)) ? 2
-                                                                                           : 1;
+      return rest.size() >= 2 && isGbkLead(byteAt(rest, 0)) && isGbkTrail(byteAt(rest, 1)) ? 2 : 1;
     case SourceForm::Utf8: {
       if (isEncodedSurrogate(rest, 0xA0, 0xAF) && isEncodedSurrogate(rest.substr(3), 0xB0, 0xBF))
         return 6;
@@ -114,8 +113,8 @@ iconv_t handleFor(const char* to, const char* from) {
 // Converts the whole input, growing the output whenever it is full and writing the
 // replacement for each sequence the converter stops at. Nothing when the pair cannot be
 // converted at all.
-std::optional<std::string> convert(const char* to, const char* from, View input,
-                                   SourceForm form, View replacement) {
+std::optional<std::string> convert(const char* to, const char* from, View input, SourceForm form,
+                                   View replacement) {
   const iconv_t handle = handleFor(to, from);
   if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
 

@@ -25,8 +25,14 @@ TEST(Utf8ToLocal, Decodes) {
       {"lone terminator", "", ""},
       {"one character leaves no buffer spaces", "\xE4\xB8\xAD", "\xD6\xD0"},
       {"one ascii character", "a", "a"},
-      {"emoji", "a\xF0\x9F\x98\x80" "b", "a?b"},
-      {"invalid byte", "a\xFF" "b", "a?b"},
+      {"emoji",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "a?b"},
+      {"invalid byte",
+       "a\xFF"
+       "b",
+       "a?b"},
       {"cut sequence at the end", "a\xE4\xB8", "a?"},
       {"trailing spaces stay", "a  ", "a  "},
   };
@@ -53,7 +59,10 @@ TEST(AnswerDocument, NineReadsGiveGbkValues) {
       {"result.cardNo", "110101199003074514"},
       {"result.sex", "\xC4\xD0"},
       {"result.length", "36"},
-      {"result.birthday", "1990\xC4\xEA" "03\xD4\xC2" "07\xC8\xD5"},
+      {"result.birthday",
+       "1990\xC4\xEA"
+       "03\xD4\xC2"
+       "07\xC8\xD5"},
       {"result.province", "\xB1\xB1\xBE\xA9\xCA\xD0"},
       {"result.city", "\xCA\xD0\xCF\xBD\xC7\xF8"},
       {"result.region", "\xB6\xAB\xB3\xC7\xC7\xF8"},
@@ -124,21 +133,26 @@ QueryRun runQuery(const std::string& body) {
 const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
 
 TEST(CardQueryEndToEnd, AnswerBecomesTheLabelText) {
-  const Text expected = concat(
-      "\r\n\r\n",
-      // 身份证号码：110101199003074514 性别：男
-      "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xBA" "110101199003074514"
-      "\x20\xD0\xD4\xB1\xF0\xA3\xBA\xC4\xD0\r\n",
-      // 年龄：36 生日：1990年03月07日
-      "\xC4\xEA\xC1\xE4\xA3\xBA" "36\x20\xC9\xFA\xC8\xD5\xA3\xBA"
-      "1990\xC4\xEA" "03\xD4\xC2" "07\xC8\xD5\r\n",
-      // 省份：北京市 城市：市辖区 区域：东城区
-      "\xCA\xA1\xB7\xDD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0"
-      "\x20\xB3\xC7\xCA\xD0\xA3\xBA\xCA\xD0\xCF\xBD\xC7\xF8"
-      "\x20\xC7\xF8\xD3\xF2\xA3\xBA\xB6\xAB\xB3\xC7\xC7\xF8\r\n",
-      // 地方：北京市东城区 邮编：110101
-      "\xB5\xD8\xB7\xBD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0\xB6\xAB\xB3\xC7\xC7\xF8"
-      "\x20\xD3\xCA\xB1\xE0\xA3\xBA" "110101\r\n");
+  const Text expected =
+      concat("\r\n\r\n",
+             // 身份证号码：110101199003074514 性别：男
+             "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xBA"
+             "110101199003074514"
+             "\x20\xD0\xD4\xB1\xF0\xA3\xBA\xC4\xD0\r\n",
+             // 年龄：36 生日：1990年03月07日
+             "\xC4\xEA\xC1\xE4\xA3\xBA"
+             "36\x20\xC9\xFA\xC8\xD5\xA3\xBA"
+             "1990\xC4\xEA"
+             "03\xD4\xC2"
+             "07\xC8\xD5\r\n",
+             // 省份：北京市 城市：市辖区 区域：东城区
+             "\xCA\xA1\xB7\xDD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0"
+             "\x20\xB3\xC7\xCA\xD0\xA3\xBA\xCA\xD0\xCF\xBD\xC7\xF8"
+             "\x20\xC7\xF8\xD3\xF2\xA3\xBA\xB6\xAB\xB3\xC7\xC7\xF8\r\n",
+             // 地方：北京市东城区 邮编：110101
+             "\xB5\xD8\xB7\xBD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0\xB6\xAB\xB3\xC7\xC7\xF8"
+             "\x20\xD3\xCA\xB1\xE0\xA3\xBA"
+             "110101\r\n");
   const QueryRun run = runQuery(kAnswer);
   EXPECT_EQ(run.label, expected);
   EXPECT_FALSE(run.noticed);

@@ -1,9 +1,8 @@
-#include "json/JsonDocument.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "json/JsonDocument.h"
 #include "json/ScriptControl.h"
 #include "text/AutomationRegistry.h"
 #include "text/TextOps.h"
@@ -235,12 +234,9 @@ TEST_F(JsonDocumentTest, Elements) {
     Text expected;
   };
   const Case cases[] = {
-      {-1, "list", ValueForm::Text, ""},
-      {3, "list", ValueForm::Text, ""},
-      {0, "list", ValueForm::Text, "10"},
-      {1, "result.arr", ValueForm::Text, "two"},
-      {2, "result.arr", ValueForm::Text, "3.5"},
-      {1, "result.arr", ValueForm::Json, "\"two\""},
+      {-1, "list", ValueForm::Text, ""},         {3, "list", ValueForm::Text, ""},
+      {0, "list", ValueForm::Text, "10"},        {1, "result.arr", ValueForm::Text, "two"},
+      {2, "result.arr", ValueForm::Text, "3.5"}, {1, "result.arr", ValueForm::Json, "\"two\""},
       {0, "missing", ValueForm::Text, ""},
   };
   for (const Case& c : cases) {
@@ -290,20 +286,18 @@ TEST(JsonDocumentEdit, Edits) {
       {"set value", "{}", [](JsonDocument& d) { d.SetValue("a", "x"); }, "{\"a\":\"x\"}"},
       {"set value as json", "{}", [](JsonDocument& d) { d.SetValue("a", "[1]", ValueForm::Json); },
        "{\"a\":[1]}"},
-      {"set empty value as json", "{}", [](JsonDocument& d) { d.SetValue("a", "", ValueForm::Json); },
-       "{\"a\":{}}"},
+      {"set empty value as json", "{}",
+       [](JsonDocument& d) { d.SetValue("a", "", ValueForm::Json); }, "{\"a\":{}}"},
       {"set value through a missing member", "{}",
        [](JsonDocument& d) { d.SetValue("result.sex", "x"); }, "{}"},
       {"set json", "{\"a\":1}", [](JsonDocument& d) { d.SetJson("a", "{\"b\":null}"); },
        "{\"a\":{\"b\":null}}"},
-      {"set json not json", "{\"a\":1}", [](JsonDocument& d) { d.SetJson("a", "{"); },
-       "{\"a\":1}"},
+      {"set json not json", "{\"a\":1}", [](JsonDocument& d) { d.SetJson("a", "{"); }, "{\"a\":1}"},
       {"set json empty", "{\"a\":1}", [](JsonDocument& d) { d.SetJson("a", ""); }, "{\"a\":1}"},
       {"set number", "{}", [](JsonDocument& d) { d.SetNumber("a", 2.5); }, "{\"a\":2.5}"},
-      {"set number infinite", "{\"a\":1}",
-       [](JsonDocument& d) { d.SetNumber("a", 1e308 * 10); }, "{\"a\":1}"},
-      {"append to missing", "{}", [](JsonDocument& d) { d.Append("v", "a"); },
-       "{\"a\":[\"v\"]}"},
+      {"set number infinite", "{\"a\":1}", [](JsonDocument& d) { d.SetNumber("a", 1e308 * 10); },
+       "{\"a\":1}"},
+      {"append to missing", "{}", [](JsonDocument& d) { d.Append("v", "a"); }, "{\"a\":[\"v\"]}"},
       {"append to object member", "{\"a\":{\"b\":1}}", [](JsonDocument& d) { d.Append("v", "a"); },
        "{\"a\":[\"v\"]}"},
       {"append to object root", "{\"b\":1}", [](JsonDocument& d) { d.Append("v"); }, "[\"v\"]"},
@@ -317,8 +311,8 @@ TEST(JsonDocumentEdit, Edits) {
        "{\"a\":1}"},
       {"set element of object", "{}", [](JsonDocument& d) { d.SetElement(3, "v"); },
        "{\"3\":\"v\"}"},
-      {"set element as json", "[0,0]", [](JsonDocument& d) { d.SetElement(1, "true", ValueForm::Json); },
-       "[0,true]"},
+      {"set element as json", "[0,0]",
+       [](JsonDocument& d) { d.SetElement(1, "true", ValueForm::Json); }, "[0,true]"},
       {"remove member", "{\"result\":{\"sex\":1,\"a\":2}}",
        [](JsonDocument& d) { d.RemoveMember("result.sex"); }, "{\"result\":{\"a\":2}}"},
       {"remove missing member", "{}", [](JsonDocument& d) { d.RemoveMember("a.b"); }, "{}"},
@@ -329,8 +323,7 @@ TEST(JsonDocumentEdit, Edits) {
       {"reset other code", "[1]", [](JsonDocument& d) { d.Reset(static_cast<JsonType>(3)); },
        "[1]"},
       {"set root", "{}", [](JsonDocument& d) { d.SetRoot("x"); }, "\"x\""},
-      {"set root as json", "{}", [](JsonDocument& d) { d.SetRoot("[1]", ValueForm::Json); },
-       "[1]"},
+      {"set root as json", "{}", [](JsonDocument& d) { d.SetRoot("[1]", ValueForm::Json); }, "[1]"},
       {"set root not json", "{\"a\":1}", [](JsonDocument& d) { d.SetRoot("{", ValueForm::Json); },
        "{\"a\":1}"},
       {"clear", "[1,2]", [](JsonDocument& d) { d.Clear(); }, "{}"},

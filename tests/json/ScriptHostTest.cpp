@@ -1,5 +1,3 @@
-#include "json/ScriptHost.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +5,7 @@
 
 #include "json/DocumentScript.h"
 #include "json/ScriptControl.h"
+#include "json/ScriptHost.h"
 #include "text/AutomationCall.h"
 #include "text/AutomationObject.h"
 #include "text/AutomationRegistry.h"
@@ -141,7 +140,8 @@ TEST_F(ScriptControlTest, RunsCodeOnlyInJavaScript) {
   EXPECT_EQ(callMethod(control_, "Language", std::span<const Text>(), ResultKind::Text).text,
             Text("JavaScript"));
   EXPECT_EQ(callMethod(control_, "eval", Text("1+1"), ResultKind::Text).text, Text("2"));
-  EXPECT_EQ(callMethod(control_, "AddCode", Text("var a='\xD6\xD0'"), ResultKind::Number).number, 0);
+  EXPECT_EQ(callMethod(control_, "AddCode", Text("var a='\xD6\xD0'"), ResultKind::Number).number,
+            0);
   EXPECT_EQ(automationStatus(), 0);
   EXPECT_EQ(callMethod(control_, "Eval", Text("a"), ResultKind::Text).text, Text("\xD6\xD0"));
   EXPECT_EQ(callMethod(control_, "Eval", Text("a.length"), ResultKind::Number).number, 1);
@@ -172,16 +172,11 @@ TEST_F(ScriptControlTest, EvalResultsConvert) {
     double number;
   };
   const Case cases[] = {
-      {"'abc'", "abc", 0},
-      {"'12'", "12", 12},
-      {"12", "12", 12},
-      {"0.1+0.2", "0.30000000000000004", 0.30000000000000004},
-      {"true", "-1", -1},
-      {"false", "0", 0},
-      {"null", nullptr, 0},
-      {"undefined", "", 0},
-      {"[1,2]", "1,2", 0},
-      {"({a:1})", "[object Object]", 0},
+      {"'abc'", "abc", 0},  {"'12'", "12", 12},
+      {"12", "12", 12},     {"0.1+0.2", "0.30000000000000004", 0.30000000000000004},
+      {"true", "-1", -1},   {"false", "0", 0},
+      {"null", nullptr, 0}, {"undefined", "", 0},
+      {"[1,2]", "1,2", 0},  {"({a:1})", "[object Object]", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -1,8 +1,8 @@
-#include "text/CodePage.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "text/CodePage.h"
 
 namespace idq {
 namespace {
@@ -23,7 +23,13 @@ TEST(CodePage, TextToUtf16) {
        std::string("\x2D\x4E\x87\x65\0\0", 6)},
       {"beyond the first plane", "\xF0\x9F\x98\x80", kUtf8CodePage,
        std::string("\x3D\xD8\x00\xDE\0\0", 6)},
-      {"invalid byte", "a\xFF" "b", kUtf8CodePage, std::string("a\0\xFD\xFF" "b\0\0\0", 8)},
+      {"invalid byte",
+       "a\xFF"
+       "b",
+       kUtf8CodePage,
+       std::string("a\0\xFD\xFF"
+                   "b\0\0\0",
+                   8)},
       {"cut sequence at the end", "\xE4\xB8", kUtf8CodePage, std::string("\xFD\xFF\0\0", 4)},
       {"gbk source", "\xD6\xD0", kGbkCodePage, std::string("\x2D\x4E\0\0", 4)},
       {"system code page is gbk", "\xD6\xD0", kSystemCodePage, std::string("\x2D\x4E\0\0", 4)},
@@ -48,14 +54,17 @@ TEST(CodePage, Utf16ToText) {
   const Case cases[] = {
       {"empty", "", kGbkCodePage, ""},
       {"lone terminator", std::string("\0\0", 2), kGbkCodePage, ""},
-      {"two characters", std::string("\x2D\x4E\x87\x65\0\0", 6), kGbkCodePage,
-       "\xD6\xD0\xCE\xC4"},
+      {"two characters", std::string("\x2D\x4E\x87\x65\0\0", 6), kGbkCodePage, "\xD6\xD0\xCE\xC4"},
       {"system code page is gbk", std::string("\x2D\x4E\0\0", 4), kSystemCodePage, "\xD6\xD0"},
       {"stops at the first zero unit", std::string("a\0\0\0b\0", 6), kGbkCodePage, "a"},
       {"no terminator", std::string("a\0b\0", 4), kGbkCodePage, "ab"},
       {"odd last byte ignored", std::string("a\0b", 3), kGbkCodePage, "a"},
       {"character gbk lacks", std::string("\x3D\xD8\x00\xDE\0\0", 6), kGbkCodePage, "?"},
-      {"lone surrogate", std::string("\x3D\xD8" "a\0\0\0", 6), kGbkCodePage, "?a"},
+      {"lone surrogate",
+       std::string("\x3D\xD8"
+                   "a\0\0\0",
+                   6),
+       kGbkCodePage, "?a"},
       {"replacement character", std::string("\xFD\xFF\0\0", 4), kGbkCodePage, "?"},
       {"utf-8 target", std::string("\x2D\x4E\0\0", 4), kUtf8CodePage, "\xE4\xB8\xAD"},
       {"unknown code page", std::string("a\0\0\0", 4), 12345, ""},
@@ -87,9 +96,10 @@ TEST(CodePage, EngineBoundary) {
   const Case toGbk[] = {
       {"characters", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
       {"character gbk lacks", "?", "\xF0\x9F\x98\x80"},
-      {"surrogate pair as the engine stores it", "?",
-       "\xED\xA0\xBD\xED\xB8\x80"},
-      {"invalid bytes", "a?b", "a\xFF" "b"},
+      {"surrogate pair as the engine stores it", "?", "\xED\xA0\xBD\xED\xB8\x80"},
+      {"invalid bytes", "a?b",
+       "a\xFF"
+       "b"},
       {"ends at a nul", "a", std::string("a\0b", 3)},
   };
   for (const Case& c : toGbk) {
