@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/CardQuery.h"
+#include "text/TextOps.h"
+
+namespace idq {
+namespace {
+
+// GBK labels and the heading, as the label shows them.
+const std::string kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+const std::string kCardLabel = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xBA";
+const std::string kSexLabel = " \xD0\xD4\xB1\xF0\xA3\xBA";
+const std::string kAgeLabel = "\xC4\xEA\xC1\xE4\xA3\xBA";
+const std::string kBirthdayLabel = " \xC9\xFA\xC8\xD5\xA3\xBA";
+const std::string kProvinceLabel = "\xCA\xA1\xB7\xDD\xA3\xBA";
+const std::string kCityLabel = " \xB3\xC7\xCA\xD0\xA3\xBA";
+const std::string kRegionLabel = " \xC7\xF8\xD3\xF2\xA3\xBA";
+const std::string kAreaLabel = "\xB5\xD8\xB7\xBD\xA3\xBA";
+const std::string kPostcodeLabel = " \xD3\xCA\xB1\xE0\xA3\xBA";
+
+const char* const kValidNumber = "110101199003071234";
+
+// Everything the providers see, in order.
+struct Journal {
+  std::vector<std::string> events;
+  std::vector<std::string> addresses;
+  std::vector<std::string> headers;
+  std::vector<std::string> decoded;
+  int parses = 0;
+  std::string shown;
+};
+
+class FixedView : public QueryView {
+ public:
+  explicit FixedView(Journal& journal) : journal_(journal) {}
+  Text number;
+  Text cardNumberText() override {
+    journal_.events.push_back("read");
+    return number;
+  }
+  void showResult(const Text& text) override {
+    journal_.events.push_back("show");
+    journal_.shown = text.bytes();
+  }
+  void hideQueryWindow() override { journal_.events.push_back("hide"); }
+  bool openNotice() override {
+    journal_.events.push_back("notice");
+    return true;
+  }
+
+ private:
+  Journal& journal_;
+};
+
+class FixedFetch : public LookupFetch {
+ public:
+  explicit FixedFetch(Journal& journal) : journal_(journal) {}
+  Bytes answer;
+  Bytes fetch(const Text& requestAddress, const Text& headerText) override {
+    journal_.events.push_back("fetch");
+    journal_.addresses.push_back(requestAddress.bytes());
+    journal_.headers.push_back(headerText.bytes());
+    return answer;
+  }
+
+ private:
+  Journal& journal_;
+};
+
+// The fixed answers are local text already.
+class PassThroughDecoding : public AnswerDecoding {
+ public:
+  explicit PassThroughDecoding(Journal& journal) : journal_(journal) {}
+  Text decode(const Text& utf8Text) override {
+    journal_.decoded.push_back(utf8Text.bytes());
+    return utf8Text;
+  }
+
+ private:
+  Journal& journal_;
+};
+
+// Parses to a fixed table of paths instead of reading the text.
+class FixedDocument : public AnswerDocument {
+ public:
+  FixedDocument(Journal& journal, bool parses, std::map<std::string, std::string> fields)
+      : journal_(journal), parses_(parses), fields_(std::move(fields)) {
+    journal_.events.push_back("construct");
+  }
+  ~FixedDocument() override { journal_.events.push_back("destroy"); }
+  bool Parse(const Text& text) override {
+    ++journal_.parses;
+    return parses_ && !text.isEmpty();
+  }
+  Text GetText(const Text& path) override {
+    const auto found = fields_.find(path.bytes());
+    return found == fields_.end() ? Text() : Text(found->second);
+  }
+
+ private:
+  Journal& journal_;
+  bool parses_;
+  std::map<std::string, std::string> fields_;
+};
+
+class FixedDocuments : public AnswerDocumentFactory {
+ public:
+  explicit FixedDocuments(Journal& journal) : journal_(journal) {}
+  bool parses = true;
+  std::map<std::string, std::string> fields;
+  std::unique_ptr<AnswerDocument> construct() override {
+    return std::make_unique<FixedDocument>(journal_, parses, fields);
+  }
+
+ private:
+  Journal& journal_;
+};
+
+std::map<std::string, std::string> fullAnswer() {
+  return {{"result.cardNo", kValidNumber}, {"result.sex", "M"},
+          {"result.length", "36"},         {"result.birthday", "1990-03-07"},
+          {"result.province", "P"},        {"result.city", "C"},
+          {"result.region", "R"},          {"result.area", "A"},
+          {"result.addrCode", "110101"}};
+}
+
+class CardQueryTest : public testing::Test {
+ protected:
+  CardQueryTest() : view(journal), fetch(journal), decoding(journal), documents(journal) {
+    fillConstantState(state, "7c3a9e2f51b84d06a8e5f13c92b07d4e", "https://svc.example");
+    fetch.answer = Bytes("{\"result\":{}}");
+    documents.fields = fullAnswer();
+  }
+
+  std::string run(const Text& number) {
+    view.number = number;
+    CardQueryServices services{view, fetch, decoding, documents};
+    CardQuery(state, services);
+    return journal.shown;
+  }
+
+  Journal journal;
+  AppState state;
+  FixedView view;
+  FixedFetch fetch;
+  PassThroughDecoding decoding;
+  FixedDocuments documents;
+};
+
+TEST_F(CardQueryTest, SendsTheAddressAndTheAuthorizationHeader) {
+  run(kValidNumber);
+  run("440301198812120011");
+  EXPECT_EQ(journal.addresses,
+            (std::vector<std::string>{"https://svc.example/IDcard?cardno=110101199003071234",
+                                      "https://svc.example/IDcard?cardno=440301198812120011"}));
+  EXPECT_EQ(journal.headers[0], "Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e");
+  EXPECT_EQ(state.requestAddress, Text("https://svc.example/IDcard?cardno=440301198812120011"));
+  EXPECT_EQ(state.cardNumber, Text("440301198812120011"));
+  EXPECT_EQ(state.answerBody, fetch.answer);
+}
+
+TEST_F(CardQueryTest, ShowsTheFourLinesByteForByte) {
+  EXPECT_EQ(run(kValidNumber), "\r\n\r\n" + kCardLabel + kValidNumber + kSexLabel + "M\r\n" +
+                                   kAgeLabel + "36" + kBirthdayLabel + "1990-03-07\r\n" +
+                                   kProvinceLabel + "P" + kCityLabel + "C" + kRegionLabel +
+                                   "R\r\n" + kAreaLabel + "A" + kPostcodeLabel + "110101\r\n");
+  EXPECT_EQ(journal.events,
+            (std::vector<std::string>{"construct", "read", "fetch", "show", "destroy"}));
+}
+
+TEST_F(CardQueryTest, DigitGroupsDecideWhetherTheAnswerIsShown) {
+  struct Row {
+    const char* name;
+    Text number;
+    bool shown;
+  } rows[] = {
+      {"group 1 is 10", "100101199003071234", false},
+      {"group 1 is 11", "110101199003071234", true},
+      {"group 1 is 88", "880101199003071234", true},
+      {"group 1 is 89", "890101199003071234", false},
+      {"group 2 is 00", "110001199003071234", false},
+      {"group 2 is 01", "110101199003071234", true},
+      {"group 2 is 70", "117001199003071234", true},
+      {"group 2 is 71", "117101199003071234", false},
+      {"group 3 is 00", "110100199003071234", false},
+      {"group 3 is 01", "110101199003071234", true},
+      {"group 3 is 99", "110199199003071234", true},
+      {"group 4 is 18880101", "110101188801011234", false},
+      {"group 4 is 18880102", "110101188801021234", true},
+      {"group 4 is 29991231", "110101299912311234", true},
+      {"group 4 without upper bound", "110101999999991234", true},
+      {"nothing after group 4 is checked", "11010119900307", true},
+      {"ten digits give group 4 as 1990", "1101011990", false},
+      {"empty", "", false},
+      {"letter after a digit in group 1", "1a0101199003071234", false},
+      {"letter first in group 2", "11a101199003071234", false},
+      {"letter inside group 4", "1101011990a3071234", false},
+      {"letters after the checked groups", "11010119900307abcd", true},
+      {"full-width digits", "\xA3\xB1\xA3\xB1\xA3\xB0\xA3\xB1", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int parsesBefore = journal.parses;
+    const std::string shown = run(row.number);
+    EXPECT_EQ(shown != kHeading, row.shown);
+    EXPECT_EQ(journal.parses - parsesBefore, row.shown ? 1 : 0);
+  }
+  // The request goes out whatever the box holds.
+  EXPECT_EQ(journal.addresses.size(), std::size(rows));
+  EXPECT_EQ(journal.addresses[17], "https://svc.example/IDcard?cardno=");
+}
+
+TEST_F(CardQueryTest, MissingFieldsLeaveTheirLabelsAlone) {
+  documents.fields.erase("result.area");
+  const std::string withoutArea = run(kValidNumber);
+  EXPECT_NE(withoutArea.find("\r\n" + kAreaLabel + kPostcodeLabel + "110101\r\n"),
+            std::string::npos);
+
+  documents.fields.clear();  // JSON without a result member
+  EXPECT_EQ(run(kValidNumber), "\r\n\r\n" + kCardLabel + kSexLabel + "\r\n" + kAgeLabel +
+                                   kBirthdayLabel + "\r\n" + kProvinceLabel + kCityLabel +
+                                   kRegionLabel + "\r\n" + kAreaLabel + kPostcodeLabel + "\r\n");
+}
+
+TEST_F(CardQueryTest, AnAnswerThatDoesNotParseShowsTheHeading) {
+  documents.parses = false;
+  EXPECT_EQ(run(kValidNumber), kHeading);
+  EXPECT_EQ(journal.events.back(), "destroy");
+}
+
+TEST_F(CardQueryTest, AnEmptyAnswerHidesTheWindowAndOpensTheNotice) {
+  struct Row {
+    const char* name;
+    Bytes answer;
+  } rows[] = {
+      {"no body", Bytes()},
+      {"a body that starts with a zero byte", Bytes(std::string_view("\0{}", 3))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    journal.events.clear();
+    fetch.answer = row.answer;
+    EXPECT_EQ(run(kValidNumber), kHeading);
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"construct", "read", "fetch", "hide",
+                                                        "notice", "show", "destroy"}));
+  }
+}
+
+TEST_F(CardQueryTest, DecodesTheBodyUpToItsFirstZeroByte) {
+  fetch.answer = Bytes(std::string_view("{\"a\":1}\0tail", 12));
+  run(kValidNumber);
+  EXPECT_EQ(journal.decoded.back(), "{\"a\":1}");
+}
+
+TEST_F(CardQueryTest, PercentEncodesTheTypedNumber) {
+  struct Row {
+    const char* name;
+    Text number;
+    std::string query;
+  } rows[] = {
+      {"digits and X pass", "11010119900307123X", "11010119900307123X"},
+      {"unreserved pass", "aZ-._~", "aZ-._~"},
+      {"parameters and fragments", "1&x=2#y", "1%26x%3D2%23y"},
+      {"space and control bytes", "1 2\r\n", "1%202%0D%0A"},
+      {"each byte of a double-byte character", "\xA3\xB1\xD6\x5C", "%A3%B1%D6%5C"},
+      {"percent and plus", "%+/?", "%25%2B%2F%3F"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row.number);
+    EXPECT_EQ(journal.addresses.back(), "https://svc.example/IDcard?cardno=" + row.query);
+    EXPECT_EQ(state.cardNumber, row.number);
+  }
+}
+
+TEST(AppStateTest, FillsTheConstantsAndReleasesEverything) {
+  AppState state;
+  fillConstantState(state, "code", "https://svc");
+  EXPECT_EQ(state.lookupPath, Text("/IDcard"));
+  EXPECT_EQ(state.queryPrefix, Text("?cardno="));
+  EXPECT_TRUE(state.requestAddress.isEmpty());
+  state.answerBody = Bytes("x");
+  ReleaseAppState(state);
+  EXPECT_TRUE(state.appCode.isEmpty() && state.baseAddress.isEmpty() &&
+              state.lookupPath.isEmpty() && state.answerBody.isEmpty());
+}
+
+}  // namespace
+}  // namespace idq
