@@ -43,6 +43,8 @@ class JsonDocument {
   virtual void SetValue(const Text& path, const Text& value, ValueForm form = ValueForm::Text);
   // The member becomes what the JSON text describes; unchanged when the text is not JSON.
   virtual void SetJson(const Text& path, const Text& json);
+  // The member becomes the number, written as toText writes it; an infinity or NaN changes
+  // nothing.
   virtual void SetNumber(const Text& path, double number);
   // The member as a number: strings that spell one, true as -1; otherwise 0.
   [[nodiscard]] virtual double GetNumber(const Text& path);
@@ -72,10 +74,12 @@ class JsonDocument {
   virtual void SetElement(std::int32_t index, const Text& value, ValueForm form = ValueForm::Text);
   // Removes one element of a root array; a negative index counts from the end.
   virtual void RemoveElement(std::int32_t index);
+  // Deletes the member; nothing changes when the path runs through a missing member.
   virtual void RemoveMember(const Text& path);
   // The root becomes an empty object (Null, Object) or an empty array (Array); any other code
   // changes nothing.
   virtual void Reset(JsonType type);
+  // The root becomes the value; unchanged when JSON is asked for and the text is not JSON.
   virtual void SetRoot(const Text& value, ValueForm form = ValueForm::Text);
   // True when the member is neither null nor undefined; false when it cannot be evaluated.
   [[nodiscard]] virtual bool Exists(const Text& path);

@@ -16,6 +16,7 @@ class VariantValue {
   // The empty value.
   VariantValue() = default;
 
+  // Values of each type; a string takes UTF-8 bytes.
   [[nodiscard]] static VariantValue null() { return VariantValue(VariantType::Null); }
   [[nodiscard]] static VariantValue truth(bool value);
   [[nodiscard]] static VariantValue number(double value);
