@@ -136,6 +136,23 @@ TEST(JsonDocumentParse, CopiesShareAnEngineAndDocumentsDoNot) {
   JsonDocument other;
   EXPECT_EQ(other.GetText("x"), Text());
   EXPECT_EQ(other.ToJson(), Text("{}"));
+  other = copy;
+  EXPECT_EQ(other.GetText("x"), Text("1"));
+}
+
+// A subclass that changes how types and numbers are read changes GetText with them: the
+// operations call each other through the table.
+class FixedNumberDocument final : public JsonDocument {
+ public:
+  JsonType GetType(const Text& /*path*/) override { return JsonType::Number; }
+  double GetNumber(const Text& /*path*/) override { return 42; }
+};
+
+TEST(JsonDocumentParse, OperationsCallEachOtherThroughTheTable) {
+  FixedNumberDocument document;
+  document.SetValue("x", "text");
+  EXPECT_EQ(document.GetText("x"), Text("42"));
+  EXPECT_EQ(document.GetText("x", ValueForm::Json), Text("\"text\""));
 }
 
 TEST_F(JsonDocumentTest, GetText) {

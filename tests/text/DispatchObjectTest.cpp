@@ -230,7 +230,10 @@ TEST_F(DispatchObjectTest, CopyKeepsTheObjectAlive) {
   EXPECT_FALSE(destroyed_);
   EXPECT_TRUE(writeProperty(copy, "Value", "kept"));
   EXPECT_EQ(callMethod(copy, "Value", kNoArguments, ResultKind::Text).text, Text("kept"));
-  clearObject(copy);
+  DispatchObject moved = std::move(copy);
+  EXPECT_TRUE(isEmptyObject(copy));  // NOLINT(bugprone-use-after-move): a move empties it
+  EXPECT_FALSE(destroyed_);
+  clearObject(moved);
   EXPECT_TRUE(destroyed_);
 }
 
