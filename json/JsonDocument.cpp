@@ -8,6 +8,7 @@
 #include "json/ScriptControl.h"
 #include "text/AutomationCall.h"
 #include "text/AutomationRegistry.h"
+#include "text/CodePage.h"
 #include "text/TextOps.h"
 
 namespace idq {
@@ -20,50 +21,35 @@ const Text& scriptText() {
   return script;
 }
 
-bool isGbkLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-bool isGbkTrail(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
-}
-
-// The text as a single-quoted script literal. A double-byte character is copied as a unit, so
-// a second byte equal to a quote or a backslash is never escaped. A byte that only looks like
-// a lead byte (no valid second byte after it) is written as the replacement character it
-// decodes to: copied raw, it would pair with an escape's backslash on the way into the engine
-// and free the quote behind it.
+// The text as a single-quoted script literal. A character is stepped over as the conversion
+// into the engine reads it: a double-byte character is copied as a unit, so a second byte that
+// equals a quote or a backslash is never escaped. A lead byte without a valid second byte is
+// written as the replacement character the conversion would make of it: copied raw, it would
+// pair with the backslash of the escape after it and free the quote behind.
 Text textLiteral(const Text& text) {
+  const std::string_view bytes = text.view();
   std::string literal;
-  literal.reserve(static_cast<std::size_t>(text.length()) + 8);
+  literal.reserve(bytes.size() + 8);
   literal.push_back('\'');
-  const int length = text.length();
-  for (int at = 0; at < length; ++at) {
-    const unsigned char byte = text.byteAt(at);
-    if (byte >= 0x80) {
-      if (isGbkLead(byte) && at + 1 < length && isGbkTrail(text.byteAt(at + 1))) {
-        literal.push_back(static_cast<char>(byte));
-        literal.push_back(static_cast<char>(text.byteAt(++at)));
-      } else if (byte == 0x80) {
-        literal.push_back(static_cast<char>(byte));
-      } else {
-        literal.append("\\uFFFD");
-      }
-      continue;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const int characterLength = gbkCharacterLength(bytes, at);
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (characterLength == 2) {
+      literal.append(bytes.substr(at, 2));
+    } else if (byte >= 0x81 && byte <= 0xFE) {
+      literal.append("\\uFFFD");
+    } else if (byte == '\\') {
+      literal.append("\\\\");
+    } else if (byte == '\'') {
+      literal.append("\\'");
+    } else if (byte == '\r') {
+      literal.append("\\r");
+    } else if (byte == '\n') {
+      literal.append("\\n");
+    } else {
+      literal.push_back(static_cast<char>(byte));
     }
-    switch (byte) {
-      case '\\':
-        literal.append("\\\\");
-        break;
-      case '\'':
-        literal.append("\\'");
-        break;
-      case '\r':
-        literal.append("\\r");
-        break;
-      case '\n':
-        literal.append("\\n");
-        break;
-      default:
-        literal.push_back(static_cast<char>(byte));
-    }
+    at += static_cast<std::size_t>(characterLength);
   }
   literal.push_back('\'');
   return Text(std::move(literal));

@@ -137,7 +137,7 @@ std::optional<std::string> convert(const char* to, const char* from, View input,
     done = false;
     if (error == E2BIG) {
       grow();
-    } else if (error == EILSEQ || error == EINVAL) {
+    } else if ((error == EILSEQ || error == EINVAL) && inLeft > 0) {
       while (output.size() - written < replacement.size()) grow();
       std::memcpy(output.data() + written, replacement.data(), replacement.size());
       written += replacement.size();
@@ -189,6 +189,13 @@ constexpr View kUtf8Replacement("\xEF\xBF\xBD", 3);
 constexpr View kQuestionMark("?", 1);
 
 }  // namespace
+
+int gbkCharacterLength(std::string_view gbk, std::size_t offset) {
+  if (offset >= gbk.size()) return 0;
+  const bool pair = offset + 1 < gbk.size() && isGbkLead(byteAt(gbk, offset)) &&
+                    isGbkTrail(byteAt(gbk, offset + 1));
+  return pair ? 2 : 1;
+}
 
 Bytes TextToUtf16(const Text& text, int codePage) {
   const auto source = charsetOf(codePage);

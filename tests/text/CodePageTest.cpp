@@ -108,6 +108,31 @@ TEST(CodePage, EngineBoundary) {
   }
 }
 
+TEST(CodePage, GbkCharacterLength) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t offset;
+    int expected;
+  };
+  const Case cases[] = {
+      {"past the end", "a", 1, 0},
+      {"ascii", "a", 0, 1},
+      {"pair", "\xD6\xD0", 0, 2},
+      {"highest pair", "\xFE\xFE", 0, 2},
+      {"second byte equal to a backslash", "\x81\x5C", 0, 2},
+      {"second byte too low", "\x81'", 0, 1},
+      {"second byte 7F", "\x81\x7F", 0, 1},
+      {"lead byte at the end", "a\x81", 1, 1},
+      {"80 leads nothing", "\x80\x40", 0, 1},
+      {"FF leads nothing", "\xFF\x40", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gbkCharacterLength(c.bytes, c.offset), c.expected);
+  }
+}
+
 TEST(CodePage, LongTextsGrowTheBuffer) {
   // Each bad byte becomes three bytes of replacement, more than the first buffer holds.
   const std::string bad(3000, '\xFF');
