@@ -24,6 +24,7 @@ namespace {
 using testing::FixedView;
 using testing::LoopbackServer;
 using testing::Reply;
+using namespace std::string_literals;
 
 constexpr std::size_t kMiB = 1 << 20;
 const char* const kNumber = "110101199003071234";
@@ -86,7 +87,10 @@ class HostileAnswer : public ::testing::Test {
   void TearDown() override {
     const std::size_t peak = peakResidentMiB();
     std::printf("peak resident memory: %zu MiB (bound %zu MiB)\n", peak, boundMiB_);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine; the bound is for the real program.
     EXPECT_LE(peak, boundMiB_) << "peak resident memory in MiB";
+#endif
   }
   std::size_t boundMiB_ = 128;
 };
@@ -113,12 +117,11 @@ TEST_F(HostileAnswer, TenThousandSetCookieLines) {
 
 TEST_F(HostileAnswer, BodyWithZeroBytes) {
   // The answer ends at its first zero byte: cut inside the JSON, it does not parse.
-  const std::string cut = "{\"result\":{\"cardNo\":\"1101\0\"}}";
-  const Outcome parsedPart = query(okWith(std::string(cut.data(), 29)));
+  const Outcome parsedPart = query(okWith("{\"result\":{\"cardNo\":\"1101\0\"}}"s));
   EXPECT_FALSE(parsedPart.noticed);
   EXPECT_EQ(parsedPart.shown, kHeading);
 
-  const Outcome leading = query(okWith(std::string("\0", 1) + answerWithCardNo(kNumber)));
+  const Outcome leading = query(okWith("\0"s + answerWithCardNo(kNumber)));
   EXPECT_TRUE(leading.noticed);
   EXPECT_EQ(leading.shown, kHeading);
 }
