@@ -1,0 +1,48 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "app/AppState.h"
+#include "app/QueryProgram.h"
+#include "app/Settings.h"
+#include "text/Fatal.h"
+
+namespace {
+
+// Runs ReleaseAppState however main is left.
+class ReleaseAtEnd {
+ public:
+  explicit ReleaseAtEnd(idq::AppState& state) : state_(state) {}
+  ~ReleaseAtEnd() { idq::ReleaseAppState(state_); }
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+
+ private:
+  idq::AppState& state_;
+};
+
+void showFatalMessage(const char* message) {
+  if (qApp != nullptr) QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(message));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("idcard-query"));
+  idq::setFatalHandler(showFatalMessage);
+
+  idq::AppState state;
+  const ReleaseAtEnd release(state);
+
+  const idq::Settings settings = idq::Settings::read(idq::Settings::defaultPath());
+  if (!settings.isValid()) {
+    std::fprintf(stderr, "idcard-query: %s\n", settings.problem().c_str());
+    std::fflush(stderr);
+    QMessageBox::critical(nullptr, QString(), QString::fromStdString(settings.problem()));
+    return 2;
+  }
+
+  // FIXME: the real providers.
+  return application.exec();
+}
