@@ -26,17 +26,20 @@ void mapSongFamily(const QString& family) {
   (void)mapped;
 }
 
-}  // namespace
-
-QFont WindowLook::titleFont() {
+QFont songFont(int pixelSize) {
   const QString family = toQString(kSongFamily);
   mapSongFamily(family);
   QFont font(family);
-  font.setPixelSize(29);
+  font.setPixelSize(pixelSize);
   font.setWeight(QFont::Normal);
-  font.setStyleStrategy(QFont::PreferMatch);
   return font;
 }
+
+}  // namespace
+
+QFont WindowLook::titleFont() { return songFont(29); }
+
+QFont WindowLook::defaultFont() { return songFont(12); }
 
 QColor WindowLook::buttonFace() { return QApplication::palette().color(QPalette::Button); }
 
@@ -57,6 +60,7 @@ void WindowLook::makePlainWindow(QWidget& window) {
   palette.setColor(QPalette::Window, buttonFace());
   window.setPalette(palette);
   window.setAutoFillBackground(true);
+  window.setFont(defaultFont());
 }
 
 }  // namespace idq
