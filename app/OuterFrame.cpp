@@ -34,8 +34,8 @@ void clearX11Title(QWidget& window) {
   const auto id = static_cast<xcb_window_t>(window.winId());
   const xcb_atom_t netName = internAtom(connection, "_NET_WM_NAME");
   const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
-                      8, 0, "");
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      0, "");
   if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netName, utf8, 8, 0, "");
   }
@@ -44,7 +44,8 @@ void clearX11Title(QWidget& window) {
 
 class FrameKeeper : public QObject {
  public:
-  FrameKeeper(QWidget& window, const QSize& outer) : QObject(&window), window_(window), outer_(outer) {}
+  FrameKeeper(QWidget& window, const QSize& outer)
+      : QObject(&window), window_(window), outer_(outer) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &window_) return false;

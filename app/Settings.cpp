@@ -46,8 +46,8 @@ bool isLoopbackIpv4(std::string_view host) {
   std::size_t start = 0;
   while (true) {
     const auto dot = host.find('.', start);
-    const std::string_view part = host.substr(start, dot == std::string_view::npos ? host.npos
-                                                                                   : dot - start);
+    const std::string_view part =
+        host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
     if (part.empty() || part.size() > 3) return false;
     int value = 0;
     for (const char c : part) {
@@ -121,7 +121,8 @@ IniValues parseIni(std::istream& in) {
     if (view.empty() || view.front() == ';' || view.front() == '#') continue;
     if (view.front() == '[') {
       const auto close = view.find(']');
-      inSection = close != std::string_view::npos && trimBlanks(view.substr(1, close - 1)) == kSection;
+      inSection =
+          close != std::string_view::npos && trimBlanks(view.substr(1, close - 1)) == kSection;
       continue;
     }
     const auto equals = view.find('=');

@@ -16,11 +16,10 @@ const char* const kSongFamily = "\xCB\xCE\xCC\xE5";
 
 void mapSongFamily(const QString& family) {
   static const bool mapped = [&] {
-    QFont::insertSubstitutions(family, {QStringLiteral("AR PL UMing CN"),
-                                        QStringLiteral("AR PL UMing TW"),
-                                        QStringLiteral("Noto Serif CJK SC"),
-                                        QStringLiteral("Noto Sans CJK SC"),
-                                        QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(
+        family, {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+                 QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                 QStringLiteral("WenQuanYi Zen Hei")});
     return true;
   }();
   (void)mapped;
@@ -52,9 +51,8 @@ void WindowLook::setTextColour(QWidget& widget, const QColor& colour) {
 
 void WindowLook::makePlainWindow(QWidget& window) {
   window.setWindowFlags((window.windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Window |
-                        Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                        Qt::WindowCloseButtonHint);
+                        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   window.setWindowTitle(QString());
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, buttonFace());

@@ -53,14 +53,14 @@ std::string StandinService::answerJson(std::string_view cardNumber) {
                                std::string(date.substr(6, 2));
   const bool odd = (cardNumber[16] - '0') % 2 == 1;
   return std::string("{\"status\":\"01\",\"msg\":\"查询成功\",\"result\":{") +
-         "\"cardNo\":" + jsonString(cardNumber) +               //
-         ",\"sex\":" + jsonString(odd ? "男" : "女") +           //
-         ",\"length\":" + std::to_string(cardNumber.size()) +    //
-         ",\"birthday\":" + jsonString(birthday) +               //
-         ",\"province\":" + jsonString(place.province) +         //
-         ",\"city\":" + jsonString(place.city) +                 //
-         ",\"region\":" + jsonString(place.region) +             //
-         ",\"area\":" + jsonString(area) +                       //
+         "\"cardNo\":" + jsonString(cardNumber) +              //
+         ",\"sex\":" + jsonString(odd ? "男" : "女") +         //
+         ",\"length\":" + std::to_string(cardNumber.size()) +  //
+         ",\"birthday\":" + jsonString(birthday) +             //
+         ",\"province\":" + jsonString(place.province) +       //
+         ",\"city\":" + jsonString(place.city) +               //
+         ",\"region\":" + jsonString(place.region) +           //
+         ",\"area\":" + jsonString(area) +                     //
          ",\"addrCode\":" + jsonString(code) + "}}";
 }
 

@@ -22,7 +22,8 @@ struct StandinAnswer {
 // The answers of the local stand-in for the card lookup service, without the HTTP around them.
 class StandinService {
  public:
-  StandinService(std::string appCode, AnswerMode mode) : appCode_(std::move(appCode)), mode_(mode) {}
+  StandinService(std::string appCode, AnswerMode mode)
+      : appCode_(std::move(appCode)), mode_(mode) {}
 
   // The answer to GET /IDcard?cardno=<cardNumber> with the given Authorization value. A value
   // other than "APPCODE <code>" gives 401 with a JSON error and no result.

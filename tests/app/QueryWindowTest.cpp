@@ -219,10 +219,14 @@ TEST_F(QueryProgramTest, EscClosesTheWindow) {
 
 TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
   fetch.body = Bytes(std::string_view("{}"));
-  documents.fields = {{"result.cardNo", "110101199003071234"}, {"result.sex", "M"},
-                      {"result.length", "18"}, {"result.birthday", "1990-03-07"},
-                      {"result.province", "P"}, {"result.city", "C"},
-                      {"result.region", "R"}, {"result.area", "A"},
+  documents.fields = {{"result.cardNo", "110101199003071234"},
+                      {"result.sex", "M"},
+                      {"result.length", "18"},
+                      {"result.birthday", "1990-03-07"},
+                      {"result.province", "P"},
+                      {"result.city", "C"},
+                      {"result.region", "R"},
+                      {"result.area", "A"},
                       {"result.addrCode", "110101"}};
   Qt::CursorShape during = Qt::ArrowCursor;
   fetch.during = [&] {
@@ -238,8 +242,7 @@ TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
             QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 性别：M\r\n"
                               "年龄：18 生日：1990-03-07\r\n省份：P 城市：C 区域：R\r\n"
                               "地方：A 邮编：110101\r\n"));
-  EXPECT_EQ(state.requestAddress,
-            Text("https://lookup.example/IDcard?cardno=110101199003071234"));
+  EXPECT_EQ(state.requestAddress, Text("https://lookup.example/IDcard?cardno=110101199003071234"));
 }
 
 // Both ways of closing the notice return to the query, which then shows the window again.
