@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "app/AppState.h"
+#include "app/JsonAnswerDocument.h"
 #include "app/QueryProgram.h"
 #include "app/Settings.h"
+#include "app/Utf8ToLocal.h"
+#include "app/WebLookupFetch.h"
 #include "text/Fatal.h"
 
 namespace {
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // FIXME: the real providers.
+  idq::WebLookupFetch fetch;
+  idq::Utf8AnswerDecoding decoding;
+  idq::JsonAnswerDocumentFactory documents;
+  idq::QueryProgram program(state, settings, fetch, decoding, documents);
+  program.show();
   return application.exec();
 }
