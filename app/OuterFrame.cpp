@@ -54,6 +54,20 @@ class FrameKeeper : public QObject {
         clearX11Title(window_);
         fit();
         centre();
+        checkAfterPaint_ = true;
+        break;
+      case QEvent::Paint:
+        // The first paint follows the mapping, by which time the window manager has put its
+        // frame round the window; look again once this paint is done.
+        if (checkAfterPaint_) {
+          checkAfterPaint_ = false;
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                if (fit()) centre();
+              },
+              Qt::QueuedConnection);
+        }
         break;
       case QEvent::Move:
       case QEvent::Resize:
@@ -92,6 +106,7 @@ class FrameKeeper : public QObject {
  private:
   QWidget& window_;
   QSize outer_;
+  bool checkAfterPaint_ = false;
 };
 
 }  // namespace
