@@ -102,9 +102,9 @@ std::vector<std::string> visibleWindows(pid_t pid) {
   return windows;
 }
 
-// The one visible window of the program with this outer size, once it shows.
-std::optional<std::string> waitForWindow(pid_t pid, int width, int height) {
-  std::optional<std::string> found;
+// The one visible window of the program with this outer size once it shows, or empty.
+std::string waitForWindow(pid_t pid, int width, int height) {
+  std::string found;
   waitFor(
       [&] {
         for (const std::string& window : visibleWindows(pid)) {
@@ -182,11 +182,11 @@ class DesktopTest : public ::testing::Test {
     writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
                   "\n");
     startProgram();
-    const auto window = waitForWindow(program_.pid(), 380, 250);
-    EXPECT_TRUE(window.has_value()) << "no query window";
+    const std::string window = waitForWindow(program_.pid(), 380, 250);
+    EXPECT_FALSE(window.empty()) << "no query window";
     // The label paints once the window is up.
     EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
-    return window.value_or("");
+    return window;
   }
 
   // Types into the edit box and clicks the query button, as a user would.
@@ -232,7 +232,7 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   // Another window, overlapping and activated, still stays below it.
   ChildProcess other;
   ASSERT_TRUE(other.start({"xmessage", "-geometry", "700x500+300+150", "covering"}, {}, "", ""));
-  std::optional<std::string> otherWindow;
+  std::string otherWindow;
   ASSERT_TRUE(waitFor(
       [&] {
         // xmessage sets no _NET_WM_PID; its class finds it.
@@ -242,12 +242,12 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
         return true;
       },
       10s));
-  runCommand("xdotool windowactivate --sync " + *otherWindow);
+  runCommand("xdotool windowactivate --sync " + otherWindow);
   std::this_thread::sleep_for(300ms);
   const std::string stacking = runCommand("xprop -root _NET_CLIENT_LIST_STACKING");
   char ours[32], theirs[32];
   std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(window));
-  std::snprintf(theirs, sizeof theirs, "0x%lx", std::stoul(*otherWindow));
+  std::snprintf(theirs, sizeof theirs, "0x%lx", std::stoul(otherWindow));
   ASSERT_NE(stacking.find(ours), std::string::npos) << stacking;
   ASSERT_NE(stacking.find(theirs), std::string::npos) << stacking;
   EXPECT_GT(stacking.find(ours), stacking.find(theirs)) << "bottom to top: " << stacking;
@@ -301,17 +301,17 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
     runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
                " 188 68 click 1 key ctrl+a BackSpace");
     typeAndClick(window, "110101199003071234");
-    const auto notice = waitForWindow(program_.pid(), 203, 414);
-    ASSERT_TRUE(notice.has_value()) << "no notice";
-    const Geometry outer = outerGeometry(*notice);
+    const std::string notice = waitForWindow(program_.pid(), 203, 414);
+    ASSERT_FALSE(notice.empty()) << "no notice";
+    const Geometry outer = outerGeometry(notice);
     EXPECT_EQ(outer.x, (kScreenWidth - 203) / 2);
     EXPECT_EQ(outer.y, (kScreenHeight - 414) / 2);
-    EXPECT_EQ(property(*notice, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
-    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{*notice})
+    EXPECT_EQ(property(notice, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
+    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{notice})
         << "the query window must be hidden while the notice shows";
 
-    pressKey(*notice, closer.key);
-    EXPECT_TRUE(waitForWindow(program_.pid(), 380, 250).has_value()) << "no query window again";
+    pressKey(notice, closer.key);
+    EXPECT_FALSE(waitForWindow(program_.pid(), 380, 250).empty()) << "no query window again";
     EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
     EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{window});
   }
@@ -341,7 +341,7 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
     if (c.content) writeSettings(*c.content);
     startProgram();
     // The message box shows; the query window never does.
-    std::optional<std::string> box;
+    std::string box;
     ASSERT_TRUE(waitFor(
         [&] {
           const auto windows = visibleWindows(program_.pid());
@@ -351,12 +351,12 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
         },
         10s))
         << "no message";
-    EXPECT_NE(outerGeometry(*box).width, 380);
+    EXPECT_NE(outerGeometry(box).width, 380);
     const std::string message = readFile(folder_ + "/program.err");
     EXPECT_NE(message.find(settingsPath()), std::string::npos) << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     EXPECT_EQ(message.find(code), std::string::npos) << "the code must never show";
-    pressKey(*box, "Return");
+    pressKey(box, "Return");
     int status = -1;
     ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
     EXPECT_EQ(status, 2);
