@@ -120,6 +120,18 @@ std::string waitForWindow(pid_t pid, int width, int height) {
   return found;
 }
 
+// The first visible window of the program once one shows, or empty.
+std::string waitForAnyWindow(pid_t pid) {
+  std::string found;
+  waitFor(
+      [&] {
+        for (const std::string& window : visibleWindows(pid)) found = window;
+        return !found.empty();
+      },
+      10s);
+  return found;
+}
+
 std::string property(const std::string& window, const std::string& name) {
   return runCommand("xprop -id " + window + " " + name);
 }
@@ -341,16 +353,8 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
     if (c.content) writeSettings(*c.content);
     startProgram();
     // The message box shows; the query window never does.
-    std::string box;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          const auto windows = visibleWindows(program_.pid());
-          if (windows.empty()) return false;
-          box = windows.front();
-          return true;
-        },
-        10s))
-        << "no message";
+    const std::string box = waitForAnyWindow(program_.pid());
+    ASSERT_FALSE(box.empty()) << "no message";
     EXPECT_NE(outerGeometry(box).width, 380);
     const std::string message = readFile(folder_ + "/program.err");
     EXPECT_NE(message.find(settingsPath()), std::string::npos) << message;
