@@ -4,10 +4,10 @@
 
 #include "app/AppState.h"
 #include "app/JsonAnswerDocument.h"
+#include "app/LazyLookupFetch.h"
 #include "app/QueryProgram.h"
 #include "app/Settings.h"
 #include "app/Utf8ToLocal.h"
-#include "app/WebLookupFetch.h"
 #include "text/Fatal.h"
 
 namespace {
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  idq::WebLookupFetch fetch;
+  // Beside the executable in the build tree, in lib/idcard-query once installed.
+  idq::LazyLookupFetch fetch({"idq-fetch.so", "../lib/idcard-query/idq-fetch.so"});
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
   idq::QueryProgram program(state, settings, fetch, decoding, documents);
