@@ -20,8 +20,8 @@ std::string executableFolder() {
 
 }  // namespace
 
-LazyLookupFetch::LazyLookupFetch(std::initializer_list<const char*> candidates)
-    : candidates_(candidates) {}
+LazyLookupFetch::LazyLookupFetch(std::vector<std::string> candidates)
+    : candidates_(std::move(candidates)) {}
 
 // The module stays loaded: libcurl keeps global state that must outlive every handle.
 LazyLookupFetch::~LazyLookupFetch() = default;
@@ -29,7 +29,7 @@ LazyLookupFetch::~LazyLookupFetch() = default;
 std::unique_ptr<LookupFetch> LazyLookupFetch::load() {
   const std::string folder = executableFolder();
   if (folder.empty()) return nullptr;
-  for (const char* candidate : candidates_) {
+  for (const std::string& candidate : candidates_) {
     const std::string path = folder + candidate;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) continue;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CardQuery.h"
 
@@ -14,7 +15,7 @@ class LazyLookupFetch : public LookupFetch {
  public:
   // The module is looked for as each of `candidates`, in order, relative to the folder of the
   // running executable.
-  explicit LazyLookupFetch(std::initializer_list<const char*> candidates);
+  explicit LazyLookupFetch(std::vector<std::string> candidates);
   ~LazyLookupFetch() override;
 
   // The inner fetch's answer; empty when the module cannot be loaded.
@@ -23,7 +24,7 @@ class LazyLookupFetch : public LookupFetch {
  private:
   std::unique_ptr<LookupFetch> load();
 
-  std::initializer_list<const char*> candidates_;
+  std::vector<std::string> candidates_;
   bool tried_ = false;
   std::unique_ptr<LookupFetch> inner_;
 };
