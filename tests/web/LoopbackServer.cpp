@@ -1,0 +1,349 @@
+#include "LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace idq::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kPollTick = 50ms;
+// How long a connection may sit idle before the server gives up on it.
+constexpr auto kIdleLimit = 20s;
+// A multiple of the filler period, so that every chunk starts the pattern afresh.
+constexpr std::size_t kFillerChunk = 26 * 2520;
+
+std::string makeFolder(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+int runQuietly(const std::vector<std::string>& arguments, pid_t* child) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int result = posix_spawnp(child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+// Waits for the child up to the limit; gives its exit status, or -1 when it is still running.
+int waitFor(pid_t child, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (true) {
+    int status = 0;
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (done < 0) return 128;
+    if (Clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+int freeLoopbackPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(probe);
+  return port;
+}
+
+bool canConnect(int port) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return connected;
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The length of a complete request at the front of the buffer, or 0 while it is incomplete.
+std::size_t completeRequestLength(const std::string& buffer) {
+  const std::size_t headEnd = buffer.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return 0;
+  const std::size_t headLength = headEnd + 4;
+  const std::string head = lowered(buffer.substr(0, headLength));
+  std::size_t bodyLength = 0;
+  const std::size_t field = head.find("\r\ncontent-length:");
+  if (field != std::string::npos) {
+    bodyLength = std::strtoull(head.c_str() + field + 17, nullptr, 10);
+  }
+  return buffer.size() >= headLength + bodyLength ? headLength + bodyLength : 0;
+}
+
+}  // namespace
+
+char fillerByte(std::uint64_t offset) { return static_cast<char>('a' + offset % 26); }
+
+TestCertificate::TestCertificate() : folder_(makeFolder("idq-tls")) {
+  if (folder_.empty()) return;
+  certificatePath_ = folder_ + "/certificate.pem";
+  keyPath_ = folder_ + "/key.pem";
+  pid_t child = -1;
+  if (runQuietly(
+          {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+           "-nodes", "-keyout", keyPath_, "-out", certificatePath_, "-days", "2", "-subj",
+           "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+          &child) != 0) {
+    return;
+  }
+  made_ = waitFor(child, 20s) == 0;
+}
+
+TestCertificate::~TestCertificate() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+struct LoopbackServer::Tls {
+  SSL_CTX* context = nullptr;
+  ~Tls() { SSL_CTX_free(context); }
+};
+
+LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certificate)
+    : handler_(std::move(handler)) {
+  if (certificate != nullptr) {
+    tls_ = std::make_unique<Tls>();
+    tls_->context = SSL_CTX_new(TLS_server_method());
+    if (tls_->context == nullptr ||
+        SSL_CTX_use_certificate_file(tls_->context, certificate->certificatePath().c_str(),
+                                     SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_->context, certificate->keyPath().c_str(),
+                                    SSL_FILETYPE_PEM) != 1) {
+      return;
+    }
+  }
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener_, 16) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    close(listener_);
+    listener_ = -1;
+    return;
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { run(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (listener_ >= 0) close(listener_);
+}
+
+std::string LoopbackServer::url(const std::string& path) const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> LoopbackServer::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void LoopbackServer::run() {
+  while (!stopping_) {
+    pollfd waiting{listener_, POLLIN, 0};
+    if (poll(&waiting, 1, static_cast<int>(kPollTick.count())) <= 0) continue;
+    const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0) continue;
+    ++connections_;
+    serve(socket);
+    close(socket);
+  }
+}
+
+void LoopbackServer::serve(int socket) {
+  SSL* ssl = nullptr;
+  if (tls_) {
+    ssl = SSL_new(tls_->context);
+    timeval limit{5, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL_set_fd(ssl, socket);
+    if (SSL_accept(ssl) != 1) {
+      SSL_free(ssl);
+      return;
+    }
+  }
+  // Gives bytes read, 0 when the peer closed or the server stops, -1 for nothing yet.
+  const auto readSome = [&](char* buffer, int size) -> int {
+    if (ssl == nullptr || SSL_pending(ssl) == 0) {
+      pollfd waiting{socket, POLLIN, 0};
+      const int ready = poll(&waiting, 1, static_cast<int>(kPollTick.count()));
+      if (ready == 0) return -1;
+      if (ready < 0) return 0;
+    }
+    const int count = ssl != nullptr ? SSL_read(ssl, buffer, size)
+                                     : static_cast<int>(recv(socket, buffer, size, 0));
+    return count > 0 ? count : 0;
+  };
+  const auto writeAll = [&](const char* data, std::size_t size) -> bool {
+    while (size > 0) {
+      const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
+      const int sent = ssl != nullptr ? SSL_write(ssl, data, chunk)
+                                      : static_cast<int>(send(socket, data, chunk, MSG_NOSIGNAL));
+      if (sent <= 0) return false;
+      data += sent;
+      size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+  };
+
+  std::string buffer;
+  auto idleSince = Clock::now();
+  bool open = true;
+  while (open && !stopping_) {
+    const std::size_t length = completeRequestLength(buffer);
+    if (length == 0) {
+      char chunk[16384];
+      const int count = readSome(chunk, sizeof chunk);
+      if (count == 0) break;
+      if (count < 0) {
+        if (Clock::now() - idleSince > kIdleLimit) break;
+        continue;
+      }
+      buffer.append(chunk, static_cast<std::size_t>(count));
+      idleSince = Clock::now();
+      continue;
+    }
+    const std::string request = buffer.substr(0, length);
+    buffer.erase(0, length);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back(request);
+    }
+    const Reply reply = handler_(request);
+    if (reply.then == Reply::Then::Hold) {
+      // Says what it has, then nothing more; waits for the client to give up or the server to
+      // stop.
+      if (!writeAll(reply.bytes.data(), reply.bytes.size())) break;
+      char chunk[1024];
+      while (!stopping_ && readSome(chunk, sizeof chunk) != 0) {
+      }
+      break;
+    }
+    open = writeAll(reply.bytes.data(), reply.bytes.size());
+    if (open && reply.fillerBytes > 0) {
+      static const std::string filler = [] {
+        std::string bytes(kFillerChunk, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = fillerByte(i);
+        return bytes;
+      }();
+      std::uint64_t left = reply.fillerBytes;
+      while (open && left > 0 && !stopping_) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, filler.size()));
+        open = writeAll(filler.data(), chunk);
+        left -= chunk;
+      }
+    }
+    if (reply.then == Reply::Then::Close) open = false;
+    idleSince = Clock::now();
+  }
+  if (ssl != nullptr) {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+  } else {
+    shutdown(socket, SHUT_WR);
+  }
+}
+
+Reply okReply(const std::string& body, const std::string& extraHeaderLines) {
+  Reply reply;
+  reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                extraHeaderLines + "Connection: close\r\n\r\n" + body;
+  return reply;
+}
+
+TinyProxy::TinyProxy() : folder_(makeFolder("idq-proxy")) {
+  if (folder_.empty()) return;
+  // Another process may take a probed port before the proxy binds it, so try a few.
+  for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
+    port_ = freeLoopbackPort();
+    const std::string configuration = folder_ + "/tinyproxy.conf";
+    {
+      std::ofstream out(configuration);
+      out << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\n"
+          << "LogLevel Critical\nAllow 127.0.0.1\n";
+    }
+    pid_t child = -1;
+    if (runQuietly({"tinyproxy", "-d", "-c", configuration}, &child) != 0) return;
+    pid_ = child;
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+      if (canConnect(port_)) {
+        running_ = true;
+        break;
+      }
+      if (waitFor(child, 0ms) != -1) {
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    if (!running_ && pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitFor(pid_, 5s);
+      pid_ = -1;
+    }
+  }
+}
+
+TinyProxy::~TinyProxy() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    if (waitFor(pid_, 5s) == -1) {
+      kill(pid_, SIGKILL);
+      waitFor(pid_, 5s);
+    }
+  }
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string TinyProxy::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+}  // namespace idq::testing

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "LoopbackServer.h"
+#include "text/TextOps.h"
+#include "web/WebRequest.h"
+
+namespace idq {
+namespace {
+
+using testing::LoopbackServer;
+using testing::okReply;
+using testing::Reply;
+using testing::TestCertificate;
+using testing::TinyProxy;
+
+Text textOf(const std::string& bytes) { return Text(bytes); }
+Bytes bytesFrom(std::string_view data) { return Bytes(data); }
+
+// Trusts the test certificate for as long as it lives.
+class TrustedBundle {
+ public:
+  explicit TrustedBundle(const TestCertificate& certificate) {
+    setenv("CURL_CA_BUNDLE", certificate.certificatePath().c_str(), 1);
+  }
+  ~TrustedBundle() { unsetenv("CURL_CA_BUNDLE"); }
+  TrustedBundle(const TrustedBundle&) = delete;
+  TrustedBundle& operator=(const TrustedBundle&) = delete;
+};
+
+TEST(WebRequestTlsTest, AnswersOnlyWhenTheCertificateIsTrusted) {
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.made());
+  LoopbackServer server([](const std::string&) { return okReply("secret"); }, &certificate);
+  {
+    SCOPED_TRACE("trusted through CURL_CA_BUNDLE");
+    TrustedBundle trusted(certificate);
+    Text answerHeaders;
+    WebRequestParameters parameters;
+    parameters.answerHeaders = &answerHeaders;
+    EXPECT_EQ(WebRequest(textOf(server.url("/s")), parameters), bytesFrom("secret"));
+    EXPECT_EQ(left(answerHeaders, 15), "HTTP/1.1 200 OK");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].rfind("GET /s HTTP/1.1\r\nHost: 127.0.0.1:", 0), 0u);
+  }
+  {
+    SCOPED_TRACE("untrusted");
+    unsetenv("CURL_CA_BUNDLE");
+    Text answerHeaders;
+    WebRequestParameters parameters;
+    parameters.answerHeaders = &answerHeaders;
+    EXPECT_TRUE(WebRequest(textOf(server.url("/s")), parameters).isEmpty());
+    EXPECT_EQ(answerHeaders, spaces(5000));
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
+TEST(WebRequestTlsTest, FollowsARedirectFromHttpToHttps) {
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.made());
+  TrustedBundle trusted(certificate);
+  LoopbackServer secure([](const std::string&) { return okReply("over tls"); }, &certificate);
+  const std::string target = secure.url("/t");
+  LoopbackServer plain([&](const std::string&) {
+    return Reply{"HTTP/1.1 301 Moved\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n"};
+  });
+  EXPECT_EQ(WebRequest(textOf(plain.url("/"))), bytesFrom("over tls"));
+  EXPECT_EQ(secure.requests().size(), 1u);
+}
+
+TEST(WebRequestProxyTest, GoesThroughTheGivenProxy) {
+  TinyProxy proxy;
+  ASSERT_TRUE(proxy.running());
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.made());
+  TrustedBundle trusted(certificate);
+  LoopbackServer plain([](const std::string&) { return okReply("plain via proxy"); });
+  LoopbackServer secure([](const std::string&) { return okReply("tunnelled"); }, &certificate);
+  {
+    SCOPED_TRACE("HTTP address");
+    WebRequestParameters parameters;
+    parameters.proxy = textOf(proxy.address());
+    EXPECT_EQ(WebRequest(textOf(plain.url("/h")), parameters), bytesFrom("plain via proxy"));
+    ASSERT_EQ(plain.requests().size(), 1u);
+    // The proxy forwards the request and says so.
+    EXPECT_NE(plain.requests()[0].find("\r\nVia: "), std::string::npos);
+    EXPECT_EQ(plain.requests()[0].rfind("GET /h HTTP/1.", 0), 0u);
+  }
+  {
+    SCOPED_TRACE("HTTPS address through CONNECT");
+    WebRequestParameters parameters;
+    parameters.proxy = textOf(proxy.address());
+    EXPECT_EQ(WebRequest(textOf(secure.url("/s")), parameters), bytesFrom("tunnelled"));
+    ASSERT_EQ(secure.requests().size(), 1u);
+    EXPECT_EQ(secure.requests()[0].rfind("GET /s HTTP/1.1\r\n", 0), 0u);
+  }
+  {
+    SCOPED_TRACE("a proxy that is not there");
+    WebRequestParameters parameters;
+    parameters.proxy = "127.0.0.1:9";
+    EXPECT_TRUE(WebRequest(textOf(plain.url("/h")), parameters).isEmpty());
+    EXPECT_EQ(plain.requests().size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace idq

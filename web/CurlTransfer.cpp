@@ -1,0 +1,331 @@
+#include "web/CurlTransfer.h"
+
+#include <curl/curl.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "web/detail/WebTimeouts.h"
+
+namespace idq::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<long long> connectMilliseconds{WebTimeouts{}.connect.count()};
+std::atomic<long long> stallMilliseconds{WebTimeouts{}.stall.count()};
+
+// Redirect chains are cut here so that a loop cannot hold the caller forever.
+constexpr long kMaxRedirects = 30;
+constexpr long kReadBuffer = 100 * 1024;
+constexpr std::size_t kFirstRoom = 64 * 1024;
+constexpr curl_off_t kMaxDeclaredRoom = 256 * 1024 * 1024;
+
+void initCurlOnce() {
+  // A function-local static makes the global init happen once, before any handle exists.
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static_cast<void>(initialised);
+}
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+bool appendLine(HeaderList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) return false;
+  static_cast<void>(list.release());
+  list.reset(grown);
+  return true;
+}
+
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Names that resolve to a host; anything else (user info, brackets, query bytes) would make
+// the URL mean a different place than the host text says.
+bool isPlainHostName(std::string_view host) {
+  if (host.empty()) return false;
+  for (const char c : host) {
+    const bool allowed =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// The object name as written, with only the bytes a URL cannot carry raw percent-encoded.
+std::string encodeObjectName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F) {
+      encoded.push_back('%');
+      encoded.push_back(kHex[byte >> 4]);
+      encoded.push_back(kHex[byte & 0x0F]);
+    } else {
+      encoded.push_back(c);
+    }
+  }
+  return encoded;
+}
+
+// A header value cannot carry a line break; the agent ends at the first one.
+std::string agentLine(std::string_view agent) {
+  return std::string(agent.substr(0, agent.find_first_of("\r\n")));
+}
+
+// A large body fills page after page of fresh memory; huge pages cut those page faults.
+void adviseHugePages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > start) {
+    static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE));
+  }
+}
+
+}  // namespace
+
+WebTimeouts setWebTimeoutsForTesting(WebTimeouts timeouts) {
+  WebTimeouts previous;
+  previous.connect =
+      std::chrono::milliseconds(connectMilliseconds.exchange(timeouts.connect.count()));
+  previous.stall = std::chrono::milliseconds(stallMilliseconds.exchange(timeouts.stall.count()));
+  return previous;
+}
+
+struct CurlTransfer::State {
+  EasyHandle easy;
+  HeaderList headers;
+  HeaderList proxyHeaders;
+  char errorText[CURL_ERROR_SIZE] = {};
+  bool opened = false;
+
+  Bytes body;
+  std::size_t room = 0;
+  std::string rawHeaders;
+  bool answered = false;
+  bool headerBlockEnded = false;
+
+  bool connected = false;
+  curl_off_t uploaded = 0;
+  Clock::time_point lastActivity = Clock::now();
+  std::chrono::milliseconds stall{0};
+
+  // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
+  // so a large claim reserves no more than a bound), then by doubling, so appends never copy
+  // the whole body per chunk.
+  void makeRoom(std::size_t more) {
+    const std::size_t needed = static_cast<std::size_t>(body.length()) + more;
+    // At the limit the append takes what fits and the transfer stops.
+    if (needed <= room || room >= Bytes::kMaxLength) return;
+    std::size_t grown = std::max({needed, room * 2, kFirstRoom});
+    curl_off_t declared = -1;
+    if (room == 0 &&
+        curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+        declared > 0) {
+      grown = std::max(grown, static_cast<std::size_t>(std::min(declared, kMaxDeclaredRoom)));
+    }
+    grown = std::min(grown, Bytes::kMaxLength);
+    // The new buffer gets its advice before the bytes so far are copied into it.
+    Bytes grownBody;
+    grownBody.reserve(grown);
+    adviseHugePages(grownBody.writableData(), grown);
+    static_cast<void>(grownBody.append(body.data(), static_cast<std::size_t>(body.length())));
+    body = std::move(grownBody);
+    room = grown;
+  }
+
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<State*>(user);
+    state->lastActivity = Clock::now();
+    state->makeRoom(size * count);
+    // A short count stops the transfer once the body is as long as Bytes can hold.
+    return state->body.append(data, size * count);
+  }
+
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<State*>(user);
+    state->lastActivity = Clock::now();
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // Each status line starts a new block, so redirects, 1xx answers and a proxy's CONNECT
+    // answer give way to the final answer; trailers after the block are not part of it.
+    if (line.substr(0, 5) == "HTTP/") {
+      state->rawHeaders.clear();
+      state->answered = true;
+      state->headerBlockEnded = false;
+    }
+    if (!state->answered || state->headerBlockEnded) return size * count;
+    state->rawHeaders.append(line);
+    state->rawHeaders.append("\r\n");
+    if (line.empty()) state->headerBlockEnded = true;
+    return size * count;
+  }
+
+  static int onConnected(void* user, char*, char*, int, int) {
+    auto* state = static_cast<State*>(user);
+    state->connected = true;
+    state->lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+  }
+
+  static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadNow) {
+    auto* state = static_cast<State*>(user);
+    const auto now = Clock::now();
+    if (uploadNow != state->uploaded) {
+      state->uploaded = uploadNow;
+      state->lastActivity = now;
+    }
+    // The connect time-out covers the time before the connection stands.
+    if (!state->connected) return 0;
+    return now - state->lastActivity >= state->stall ? 1 : 0;
+  }
+};
+
+CurlTransfer::CurlTransfer() : state_(std::make_unique<State>()) {}
+CurlTransfer::~CurlTransfer() = default;
+CurlTransfer::CurlTransfer(CurlTransfer&& other) noexcept = default;
+CurlTransfer& CurlTransfer::operator=(CurlTransfer&& other) noexcept = default;
+
+bool CurlTransfer::open(const TransferTarget& target) {
+  if (!state_ || state_->opened) return false;
+  if (!isPlainHostName(target.host.view())) return false;
+  if (target.port < 0 || target.port > 65535) return false;
+  const bool secure = target.scheme == Scheme::Https;
+  // Port 0 stands for the scheme's own port.
+  const int port = target.port != 0 ? target.port : (secure ? 443 : 80);
+
+  initCurlOnce();
+  EasyHandle easy(curl_easy_init());
+  if (!easy) return false;
+  CURL* handle = easy.get();
+  State* state = state_.get();
+
+  const std::string url = std::string(secure ? "https://" : "http://") +
+                          std::string(target.host.view()) + ":" + std::to_string(port) +
+                          encodeObjectName(target.objectName.view());
+  const std::string verb(target.verb.view());
+  const bool follow = target.redirects == Redirects::Follow;
+  const char* caBundle = std::getenv("CURL_CA_BUNDLE");
+  state->stall = std::chrono::milliseconds(stallMilliseconds.load());
+
+  bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (ok) ok = curl_easy_setopt(handle, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_PATH_AS_IS, 1L);
+  // An explicit proxy, or none at all: the environment's proxy variables never apply.
+  set(CURLOPT_PROXY, std::string(target.proxy.view()).c_str());
+  set(CURLOPT_NOPROXY, "");
+  set(CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+  if (follow) {
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  }
+  const std::string agent = agentLine(target.agent.view());
+  if (!agent.empty()) set(CURLOPT_USERAGENT, agent.c_str());
+  if (target.cookieEngine == CookieEngine::ForThisCall) set(CURLOPT_COOKIEFILE, "");
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (caBundle != nullptr && *caBundle != '\0') set(CURLOPT_CAINFO, caBundle);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMilliseconds.load()));
+  // The body is handed over exactly as it came; only the chunked framing is undone.
+  set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // Larger reads than libcurl's 16 KiB default, as the curl tool does, for fewer calls.
+  set(CURLOPT_BUFFERSIZE, kReadBuffer);
+  set(CURLOPT_WRITEFUNCTION, &State::onBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(state));
+  set(CURLOPT_HEADERFUNCTION, &State::onHeader);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(state));
+  set(CURLOPT_PREREQFUNCTION, &State::onConnected);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(state));
+  set(CURLOPT_XFERINFOFUNCTION, &State::onProgress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(state));
+  set(CURLOPT_NOPROGRESS, 0L);
+  if (verb == "HEAD") {
+    // Set before any body, which would turn the request back into a POST.
+    set(CURLOPT_NOBODY, 1L);
+  }
+  if (verb != "GET" && verb != "POST") set(CURLOPT_CUSTOMREQUEST, verb.c_str());
+  if (!ok) return false;
+
+  state->easy = std::move(easy);
+  state->opened = true;
+  return true;
+}
+
+TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
+  TransferAnswer answer;
+  if (!state_ || !state_->opened) return answer;
+  State* state = state_.get();
+  CURL* handle = state->easy.get();
+
+  bool ok = true;
+  std::string_view rest = headerText.view();
+  while (ok && !rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    // libcurl drops a line without a colon and takes "Name:" with nothing after it as "leave
+    // this header out"; "Name;" is its way of sending "Name:" with an empty value.
+    const std::size_t colon = line.find(':');
+    if (line.empty() || colon == std::string_view::npos || colon == 0) continue;
+    if (isBlank(line.substr(colon + 1))) {
+      ok = appendLine(state->headers, std::string(line.substr(0, colon)) + ";");
+    } else {
+      ok = appendLine(state->headers, std::string(line));
+    }
+  }
+  // Only what the header text says goes out, besides Host and Content-Length: libcurl's own
+  // lines are switched off. A blank entry is never sent, and a line of the text above wins.
+  for (const char* own : {"Accept:", "Expect:", "Content-Type:", "Proxy-Connection:"}) {
+    if (ok) ok = appendLine(state->headers, own);
+  }
+  if (ok) ok = appendLine(state->proxyHeaders, "Proxy-Connection:");
+  if (ok) ok = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, state->headers.get()) == CURLE_OK;
+  if (ok) ok = curl_easy_setopt(handle, CURLOPT_PROXYHEADER, state->proxyHeaders.get()) == CURLE_OK;
+  if (ok && body != nullptr) {
+    ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(body->length())) == CURLE_OK;
+    // libcurl reads the body from this buffer during the transfer, without a copy.
+    if (ok) ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data()) == CURLE_OK;
+  }
+
+  if (ok) {
+    state->lastActivity = Clock::now();
+    // The outcome is not examined: what arrived before a failure is the answer.
+    static_cast<void>(curl_easy_perform(handle));
+  }
+
+  state->easy.reset();
+  state->headers.reset();
+  state->proxyHeaders.reset();
+  state->opened = false;
+  answer.body = std::move(state->body);
+  answer.answered = state->answered;
+  answer.rawHeaders = Text(std::move(state->rawHeaders));
+  return answer;
+}
+
+}  // namespace idq::detail

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include "text/Bytes.h"
+#include "text/Text.h"
+#include "web/WebRequest.h"
+
+namespace idq::detail {
+
+enum class Scheme { Http, Https };
+enum class CookieEngine { Off, ForThisCall };
+
+// Where one exchange goes and how; the host is lower-case and without port.
+struct TransferTarget {
+  Scheme scheme = Scheme::Http;
+  Text host;
+  int port = 80;
+  Text objectName = "/";
+  Text verb = "GET";
+  Text agent;
+  Text proxy;
+  Redirects redirects = Redirects::Follow;
+  CookieEngine cookieEngine = CookieEngine::Off;
+};
+
+struct TransferAnswer {
+  Bytes body;
+  // Status line and header lines of the final answer, CR LF separated, ending in an empty line.
+  Text rawHeaders;
+  // False when no answer came at all.
+  bool answered = false;
+};
+
+// The one owner of libcurl: one easy handle for one exchange, released with this object.
+class CurlTransfer {
+ public:
+  CurlTransfer();
+  ~CurlTransfer();
+  CurlTransfer(CurlTransfer&& other) noexcept;
+  CurlTransfer& operator=(CurlTransfer&& other) noexcept;
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  // Makes the handle and sets it up for the target; false when that cannot be done.
+  [[nodiscard]] bool open(const TransferTarget& target);
+  // Sends the header lines and, unless body is null, the body; reads the whole answer. What
+  // was read is kept when the exchange breaks off. Empty answer when not opened.
+  [[nodiscard]] TransferAnswer send(const Text& headerText, const Bytes* body);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace idq::detail

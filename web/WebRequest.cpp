@@ -1,0 +1,109 @@
+#include "web/WebRequest.h"
+
+#include "text/TextOps.h"
+#include "web/CurlTransfer.h"
+#include "web/HeaderText.h"
+#include "web/Url.h"
+
+namespace idq {
+namespace {
+
+const Text kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+constexpr int kAnswerHeaderSpaces = 5000;
+constexpr int kGet = 0;
+constexpr int kPost = 1;
+
+const char* const kVerbs[] = {"GET",     "POST",   "HEAD",  "PUT",
+                              "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+
+// The agent a header text asks for, or the default one when it names none.
+Text RequestAgent(const Text& headers) {
+  if (find(headers, "User-Agent:", CaseMode::IgnoreCase) == -1) return kDefaultAgent;
+  // The marker search is case-sensitive; a lower-case name falls through to the whole text.
+  const Text agent = trim(TextBetween(concat(headers, "\r\n"), "User-Agent:", "\r\n"));
+  if (!agent.isEmpty()) return agent;
+  return ValueAfterColon(headers);
+}
+
+// The header text with the default lines it lacks; the tests match anywhere in the text.
+Text CompleteRequestHeaders(const Text& headers, const Text& address, int method,
+                            const Text& cookies) {
+  Text result = headers;
+  if (result.isEmpty()) {
+    result = "Accept: */*";
+  } else if (find(result, "Accept:", CaseMode::Exact) == -1) {
+    result = concat(result, "\r\nAccept: */*");
+  }
+  if (find(result, "Referer:", CaseMode::Exact) == -1) {
+    result = concat(result, "\r\nReferer: ", address);
+  }
+  if (find(result, "Accept-Language:", CaseMode::Exact) == -1) {
+    result = concat(result, "\r\nAccept-Language: zh-cn");
+  }
+  if (method == kPost && find(result, "Content-Type:", CaseMode::Exact) == -1) {
+    result = concat(result, "\r\nContent-Type: application/x-www-form-urlencoded");
+  }
+  if (!cookies.isEmpty()) {
+    result = find(cookies, "Cookie:", CaseMode::Exact) != -1
+                 ? concat(result, "\r\n", cookies)
+                 : concat(result, "\r\nCookie: ", cookies);
+  }
+  return result;
+}
+
+}  // namespace
+
+Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
+  // Omitted variables are stand-ins whose values are dropped at the end.
+  Text ownCookies;
+  Text ownAnswerCookies;
+  Text ownHeaders;
+  Text ownAnswerHeaders;
+  Bytes ownBodyBytes;
+  const bool cookiesSupplied = parameters.cookies != nullptr;
+  Text& cookies = cookiesSupplied ? *parameters.cookies : ownCookies;
+  Text& answerCookies = parameters.answerCookies ? *parameters.answerCookies : ownAnswerCookies;
+  Text& headers = parameters.headers ? *parameters.headers : ownHeaders;
+  Text& answerHeaders = parameters.answerHeaders ? *parameters.answerHeaders : ownAnswerHeaders;
+  Bytes& bodyBytes = parameters.bodyBytes ? *parameters.bodyBytes : ownBodyBytes;
+
+  const int method = parameters.method < 0 || parameters.method > 7 ? kGet : parameters.method;
+  const bool secure = equals(toLower(left(address, 8)), "https://");
+
+  detail::TransferTarget target;
+  target.scheme = secure ? detail::Scheme::Https : detail::Scheme::Http;
+  target.host = UrlHost(address);
+  target.port = UrlPort(address);
+  target.objectName = UrlPath(address);
+  target.verb = kVerbs[method];
+  target.agent = RequestAgent(headers);
+  target.proxy = parameters.proxy;
+  target.redirects = parameters.redirects;
+  target.cookieEngine =
+      cookiesSupplied ? detail::CookieEngine::Off : detail::CookieEngine::ForThisCall;
+
+  detail::TransferAnswer answer;
+  {
+    detail::CurlTransfer transfer;
+    if (!transfer.open(target)) return {};
+
+    headers = CompleteRequestHeaders(headers, address, method, cookies);
+    const Bytes* body = nullptr;
+    if (method != kGet) {
+      if (bodyBytes.isEmpty()) bodyBytes = toBytes(parameters.bodyText);
+      body = &bodyBytes;
+    }
+    answer = transfer.send(headers, body);
+  }
+
+  // The spaces stand only for "no answer at all"; a received block is kept whole.
+  answerHeaders = answer.answered ? answer.rawHeaders : spaces(kAnswerHeaderSpaces);
+  answerHeaders = replace(answerHeaders, "Set-Cookie", "Set-Cookie", CaseMode::IgnoreCase);
+  answerCookies = GatherAnswerCookies(answerHeaders);
+  if (parameters.mergeCookies == CookieMerging::Merge && cookiesSupplied) {
+    answerCookies = MergeCookies(cookies, answerCookies);
+  }
+  return std::move(answer.body);
+}
+
+}  // namespace idq

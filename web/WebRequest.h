@@ -1,0 +1,40 @@
+#pragma once
+
+#include "text/Bytes.h"
+#include "text/Text.h"
+
+namespace idq {
+
+enum class Redirects { Follow, DoNotFollow };
+enum class CookieMerging { Merge, DoNotMerge };
+
+// What one request carries besides its address. The pointer members are the caller's own
+// variables for the values that are read and written back; a null pointer means the value is
+// omitted and behaves as a fresh empty variable whose final value is dropped.
+struct WebRequestParameters {
+  // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; others are GET.
+  int method = 0;
+  // The body when `bodyBytes` is empty; not sent for GET.
+  Text bodyText;
+  // The cookie list to send. Supplying it, even empty, switches the per-call cookie engine off;
+  // when merging it receives the merged list.
+  Text* cookies = nullptr;
+  // Receives the cookies the answer sets, or the merged list.
+  Text* answerCookies = nullptr;
+  // Header lines separated by "\r\n"; receives the completed header text that is sent.
+  Text* headers = nullptr;
+  // Receives the raw header block of the final answer, or 5000 spaces when none came.
+  Text* answerHeaders = nullptr;
+  Redirects redirects = Redirects::Follow;
+  // The body for methods other than GET; an empty one is first set to the bytes of `bodyText`.
+  Bytes* bodyBytes = nullptr;
+  // host:port of an HTTP proxy; empty for a direct connection.
+  Text proxy;
+  CookieMerging mergeCookies = CookieMerging::Merge;
+};
+
+// One HTTP or HTTPS exchange. Gives the answer body exactly as received, whatever the status;
+// empty when the request cannot be set up (then no parameter changes) or nothing was read.
+Bytes WebRequest(const Text& address, const WebRequestParameters& parameters = {});
+
+}  // namespace idq
