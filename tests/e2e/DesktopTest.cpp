@@ -333,6 +333,14 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
   EXPECT_EQ(status, 0);
 }
 
+TEST_F(DesktopTest, AnswerThatIsNotJsonShowsTheHeading) {
+  const std::string window = startConfigured({"--not-json"});
+  ASSERT_FALSE(window.empty());
+  typeAndClick(window, "110101199003071234");
+  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+  EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{window});
+}
+
 TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
   struct Case {
     const char* name;
