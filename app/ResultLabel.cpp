@@ -1,7 +1,6 @@
 #include "app/ResultLabel.h"
 
 #include <QColor>
-#include <QFile>
 #include <QPainter>
 #include <QSaveFile>
 #include <array>

@@ -12,11 +12,17 @@
 
 namespace {
 
+// The state of this run; the fatal handler releases it too, since a fatal error never returns.
+idq::AppState* runState = nullptr;
+
 // Runs ReleaseAppState however main is left.
 class ReleaseAtEnd {
  public:
-  explicit ReleaseAtEnd(idq::AppState& state) : state_(state) {}
-  ~ReleaseAtEnd() { idq::ReleaseAppState(state_); }
+  explicit ReleaseAtEnd(idq::AppState& state) : state_(state) { runState = &state; }
+  ~ReleaseAtEnd() {
+    runState = nullptr;
+    idq::ReleaseAppState(state_);
+  }
   ReleaseAtEnd(const ReleaseAtEnd&) = delete;
   ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
 
@@ -24,7 +30,8 @@ class ReleaseAtEnd {
   idq::AppState& state_;
 };
 
-void showFatalMessage(const char* message) {
+void onFatalError(const char* message) {
+  if (runState != nullptr) idq::ReleaseAppState(*runState);
   if (qApp != nullptr) QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(message));
 }
 
@@ -33,7 +40,7 @@ void showFatalMessage(const char* message) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
-  idq::setFatalHandler(showFatalMessage);
+  idq::setFatalHandler(onFatalError);
 
   idq::AppState state;
   const ReleaseAtEnd release(state);
