@@ -234,6 +234,17 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   EXPECT_NE(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
   EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
   EXPECT_NE(property(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+  // The window asks for no maximise button and no maximise function (Motif hints: flags,
+  // functions, decorations).
+  unsigned flags = 0, functions = 0, decorations = 0;
+  const std::string motif = property(window, "_MOTIF_WM_HINTS");
+  ASSERT_EQ(std::sscanf(motif.c_str() + motif.find('=') + 1, " %x, %x, %x", &flags, &functions,
+                        &decorations),
+            3)
+      << motif;
+  EXPECT_EQ(functions & 0x10u, 0u) << motif;    // MWM_FUNC_MAXIMIZE
+  EXPECT_EQ(decorations & 0x40u, 0u) << motif;  // MWM_DECOR_MAXIMIZE
+  EXPECT_NE(decorations & 0x20u, 0u) << motif;  // MWM_DECOR_MINIMIZE
 
   // A resize request does not change it.
   runCommand("xdotool windowsize " + window + " 600 500");
