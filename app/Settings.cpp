@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace idq {
@@ -29,13 +28,13 @@ bool isPrintableAscii(std::string_view text) {
   return true;
 }
 
-bool isLowerAscii(char c, char lower) { return c == lower || c == lower - 'a' + 'A'; }
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// `prefix` is lower case; schemes and host names compare without case.
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char p = prefix[i];
-    if (p >= 'a' && p <= 'z' ? !isLowerAscii(text[i], p) : text[i] != p) return false;
+    if (lowered(text[i]) != prefix[i]) return false;
   }
   return true;
 }
