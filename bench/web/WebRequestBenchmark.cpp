@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "web/WebRequest.h"
 
 extern char** environ;

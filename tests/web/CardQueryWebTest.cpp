@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "LoopbackServer.h"
 #include "app/AppState.h"
 #include "app/CardQuery.h"
 #include "app/WebLookupFetch.h"
+#include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
 
 namespace idq {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "web/CurlTransfer.h"
 
 namespace idq::detail {

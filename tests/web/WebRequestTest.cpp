@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
 #include "web/WebRequest.h"
 #include "web/detail/WebTimeouts.h"

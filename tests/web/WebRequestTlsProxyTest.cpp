@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
 #include "web/WebRequest.h"
 

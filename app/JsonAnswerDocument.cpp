@@ -1,0 +1,9 @@
+#include "app/JsonAnswerDocument.h"
+
+namespace idq {
+
+std::unique_ptr<AnswerDocument> JsonAnswerDocumentFactory::construct() {
+  return std::make_unique<JsonAnswerDocument>();
+}
+
+}  // namespace idq

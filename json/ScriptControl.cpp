@@ -1,0 +1,103 @@
+#include "json/ScriptControl.h"
+
+#include <atomic>
+
+#include "json/DocumentScript.h"
+#include "text/AutomationRegistry.h"
+
+namespace idq {
+namespace {
+
+enum MemberId : int { kLanguage = 1, kAddCode = 2, kEval = 3 };
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Member names compare as the platform binds them: letter case ignored.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::atomic<bool> registered{false};
+
+}  // namespace
+
+std::optional<MemberDescription> ScriptControl::bind(std::string_view utf8Name,
+                                                     InvokeKind kind) const {
+  MemberDescription member;
+  if (sameName(utf8Name, "Language")) {
+    if (kind == InvokeKind::PropertyGet) {
+      member.memberId = kLanguage;
+      member.invokeKind = kind;
+      return member;
+    }
+    if (kind == InvokeKind::PropertyPut) {
+      member.memberId = kLanguage;
+      member.invokeKind = kind;
+      member.parameterCount = 1;
+      return member;
+    }
+    return std::nullopt;
+  }
+  if (kind != InvokeKind::Function) return std::nullopt;
+  if (sameName(utf8Name, "AddCode")) {
+    member.memberId = kAddCode;
+  } else if (sameName(utf8Name, "Eval")) {
+    member.memberId = kEval;
+  } else {
+    return std::nullopt;
+  }
+  member.parameterCount = 1;
+  return member;
+}
+
+bool ScriptControl::invoke(int memberId, InvokeKind kind, std::span<const VariantValue> arguments,
+                           VariantValue& result) {
+  if (memberId == kLanguage) {
+    if (kind == InvokeKind::PropertyGet) {
+      result = VariantValue::string(language_);
+      return arguments.empty();
+    }
+    if (kind != InvokeKind::PropertyPut || arguments.size() != 1 ||
+        arguments[0].type() != VariantType::String)
+      return false;
+    const std::string& language = arguments[0].asString();
+    if (!sameName(language, "JavaScript") && !sameName(language, "JScript")) return false;
+    language_ = language;
+    return true;
+  }
+  if (kind != InvokeKind::Function || arguments.size() != 1 ||
+      arguments[0].type() != VariantType::String || language_.empty())
+    return false;
+  const std::string& code = arguments[0].asString();
+  if (memberId == kAddCode) {
+    result = VariantValue();
+    // The document script, which every engine runs, loads from its compiled form.
+    return code == documentScript() ? host_->loadDocumentScript() : host_->addCode(code);
+  }
+  if (memberId == kEval) {
+    std::optional<VariantValue> value = host_->eval(code);
+    if (!value) return false;
+    result = std::move(*value);
+    return true;
+  }
+  return false;
+}
+
+void registerScriptControlClass() {
+  registered = true;
+  registerAutomationClass(ScriptControl::kClassName, []() -> std::shared_ptr<AutomationObject> {
+    std::unique_ptr<ScriptHost> host = ScriptHost::create();
+    if (!host) return nullptr;
+    return std::make_shared<ScriptControl>(std::move(host));
+  });
+}
+
+void ensureScriptControlClass() {
+  if (!registered) registerScriptControlClass();
+}
+
+}  // namespace idq

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/AppState.h"
+#include "app/CardQuery.h"
+#include "app/JsonAnswerDocument.h"
+#include "app/Utf8ToLocal.h"
+#include "json/JsonDocument.h"
+#include "text/TextOps.h"
+
+namespace idq {
+namespace {
+
+TEST(Utf8ToLocal, Decodes) {
+  struct Case {
+    const char* name;
+    Text utf8;
+    Text local;
+  };
+  const Case cases[] = {
+      {"two characters", "\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},
+      {"ascii and json punctuation", "{\"a\":[1,2.5,true,null],\"b\":\"x\\\"y\"}",
+       "{\"a\":[1,2.5,true,null],\"b\":\"x\\\"y\"}"},
+      {"lone terminator", "", ""},
+      {"one character leaves no buffer spaces", "\xE4\xB8\xAD", "\xD6\xD0"},
+      {"one ascii character", "a", "a"},
+      {"emoji",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "a?b"},
+      {"invalid byte",
+       "a\xFF"
+       "b",
+       "a?b"},
+      {"cut sequence at the end", "a\xE4\xB8", "a?"},
+      {"trailing spaces stay", "a  ", "a  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8ToLocal(c.utf8), c.local);
+  }
+  Utf8AnswerDecoding decoding;
+  EXPECT_EQ(decoding.decode("\xE4\xB8\xAD"), Text("\xD6\xD0"));
+}
+
+const std::string kAnswer =
+    "{\"error_code\":0,\"reason\":\"成功\",\"result\":{\"cardNo\":\"110101199003074514\","
+    "\"sex\":\"男\",\"length\":36,\"birthday\":\"1990年03月07日\",\"province\":\"北京市\","
+    "\"city\":\"市辖区\",\"region\":\"东城区\",\"area\":\"北京市东城区\","
+    "\"addrCode\":\"110101\"}}";
+
+TEST(AnswerDocument, NineReadsGiveGbkValues) {
+  struct Case {
+    const char* path;
+    Text value;
+  };
+  const Case cases[] = {
+      {"result.cardNo", "110101199003074514"},
+      {"result.sex", "\xC4\xD0"},
+      {"result.length", "36"},
+      {"result.birthday",
+       "1990\xC4\xEA"
+       "03\xD4\xC2"
+       "07\xC8\xD5"},
+      {"result.province", "\xB1\xB1\xBE\xA9\xCA\xD0"},
+      {"result.city", "\xCA\xD0\xCF\xBD\xC7\xF8"},
+      {"result.region", "\xB6\xAB\xB3\xC7\xC7\xF8"},
+      {"result.area", "\xB1\xB1\xBE\xA9\xCA\xD0\xB6\xAB\xB3\xC7\xC7\xF8"},
+      {"result.addrCode", "110101"},
+  };
+  JsonAnswerDocumentFactory factory;
+  const auto document = factory.construct();
+  ASSERT_TRUE(document->Parse(Utf8ToLocal(Text(kAnswer))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(document->GetText(c.path), c.value);
+  }
+}
+
+class FixedView final : public QueryView {
+ public:
+  explicit FixedView(Text number) : number_(std::move(number)) {}
+  Text cardNumberText() override { return number_; }
+  void showResult(const Text& text) override { shown = text; }
+  void hideQueryWindow() override { hidden = true; }
+  bool openNotice() override {
+    noticed = true;
+    return true;
+  }
+
+  Text shown;
+  bool hidden = false;
+  bool noticed = false;
+
+ private:
+  Text number_;
+};
+
+class FixedFetch final : public LookupFetch {
+ public:
+  explicit FixedFetch(std::string body) : body_(std::move(body)) {}
+  Bytes fetch(const Text& address, const Text& header) override {
+    this->address = address;
+    this->header = header;
+    return Bytes(body_);
+  }
+
+  Text address;
+  Text header;
+
+ private:
+  std::string body_;
+};
+
+struct QueryRun {
+  Text label;
+  bool noticed;
+};
+
+QueryRun runQuery(const std::string& body) {
+  AppState state;
+  fillConstantState(state, "0123456789abcdef0123456789abcdef", "https://id.example.test");
+  FixedView view("110101199003074514");
+  FixedFetch fetch(body);
+  Utf8AnswerDecoding decoding;
+  JsonAnswerDocumentFactory documents;
+  CardQueryServices services{view, fetch, decoding, documents};
+  CardQuery(state, services);
+  return {view.shown, view.noticed};
+}
+
+const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+
+TEST(CardQueryEndToEnd, AnswerBecomesTheLabelText) {
+  const Text expected =
+      concat("\r\n\r\n",
+             // 身份证号码：110101199003074514 性别：男
+             "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xBA"
+             "110101199003074514"
+             "\x20\xD0\xD4\xB1\xF0\xA3\xBA\xC4\xD0\r\n",
+             // 年龄：36 生日：1990年03月07日
+             "\xC4\xEA\xC1\xE4\xA3\xBA"
+             "36\x20\xC9\xFA\xC8\xD5\xA3\xBA"
+             "1990\xC4\xEA"
+             "03\xD4\xC2"
+             "07\xC8\xD5\r\n",
+             // 省份：北京市 城市：市辖区 区域：东城区
+             "\xCA\xA1\xB7\xDD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0"
+             "\x20\xB3\xC7\xCA\xD0\xA3\xBA\xCA\xD0\xCF\xBD\xC7\xF8"
+             "\x20\xC7\xF8\xD3\xF2\xA3\xBA\xB6\xAB\xB3\xC7\xC7\xF8\r\n",
+             // 地方：北京市东城区 邮编：110101
+             "\xB5\xD8\xB7\xBD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0\xB6\xAB\xB3\xC7\xC7\xF8"
+             "\x20\xD3\xCA\xB1\xE0\xA3\xBA"
+             "110101\r\n");
+  const QueryRun run = runQuery(kAnswer);
+  EXPECT_EQ(run.label, expected);
+  EXPECT_FALSE(run.noticed);
+}
+
+TEST(CardQueryEndToEnd, AnswerThatIsNotJsonGivesTheHeading) {
+  const QueryRun run = runQuery("<html>quota exceeded</html>");
+  EXPECT_EQ(run.label, kHeading);
+  EXPECT_FALSE(run.noticed);
+}
+
+TEST(CardQueryEndToEnd, EmptyAnswerOpensTheNotice) {
+  const QueryRun run = runQuery("");
+  EXPECT_EQ(run.label, kHeading);
+  EXPECT_TRUE(run.noticed);
+}
+
+}  // namespace
+}  // namespace idq
