@@ -26,25 +26,13 @@ const char* const kNumberText = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xB
 const char* const kButtonText = "\xB2\xE9\xD1\xAF";
 const char* const kGroupText = "\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";
 
-// The controls' names, as the window gives them.
-const char* const kTitleName =
-    "\xB1\xEA\xC7\xA9"
-    "1";
-const char* const kNumberName =
-    "\xB1\xEA\xC7\xA9"
-    "2";
-const char* const kEditName =
-    "\xB1\xE0\xBC\xAD\xBF\xF2"
-    "1";
-const char* const kButtonName =
-    "\xB0\xB4\xC5\xA5"
-    "1";
-const char* const kGroupName =
-    "\xB7\xD6\xD7\xE9\xBF\xF2"
-    "1";
-const char* const kResultName =
-    "\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB"
-    "1";
+// The controls' names, as the window gives them; "\x31" is the digit 1.
+const char* const kTitleName = "\xB1\xEA\xC7\xA9\x31";
+const char* const kNumberName = "\xB1\xEA\xC7\xA9\x32";
+const char* const kEditName = "\xB1\xE0\xBC\xAD\xBF\xF2\x31";
+const char* const kButtonName = "\xB0\xB4\xC5\xA5\x31";
+const char* const kGroupName = "\xB7\xD6\xD7\xE9\xBF\xF2\x31";
+const char* const kResultName = "\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB\x31";
 
 const QSize kOuterSize(380, 250);
 
