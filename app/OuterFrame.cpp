@@ -51,6 +51,8 @@ class FrameKeeper : public QObject {
     if (watched != &window_) return false;
     switch (event->type()) {
       case QEvent::Show:
+        // A restore from the taskbar is spontaneous: the window keeps where the user put it.
+        if (event->spontaneous()) break;
         clearX11Title(window_);
         fit();
         centre();
