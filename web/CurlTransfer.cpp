@@ -20,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<long long> connectMilliseconds{WebTimeouts{}.connect.count()};
 std::atomic<long long> stallMilliseconds{WebTimeouts{}.stall.count()};
+std::atomic<long long> totalMilliseconds{WebTimeouts{}.total.count()};
 
 // Redirect chains are cut here so that a loop cannot hold the caller forever.
 constexpr long kMaxRedirects = 30;
@@ -107,6 +108,7 @@ WebTimeouts setWebTimeoutsForTesting(WebTimeouts timeouts) {
   previous.connect =
       std::chrono::milliseconds(connectMilliseconds.exchange(timeouts.connect.count()));
   previous.stall = std::chrono::milliseconds(stallMilliseconds.exchange(timeouts.stall.count()));
+  previous.total = std::chrono::milliseconds(totalMilliseconds.exchange(timeouts.total.count()));
   return previous;
 }
 
@@ -250,6 +252,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (caBundle != nullptr && *caBundle != '\0') set(CURLOPT_CAINFO, caBundle);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMilliseconds.load()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(totalMilliseconds.load()));
   // The body is handed over exactly as it came; only the chunked framing is undone.
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   // Larger reads than libcurl's 16 KiB default, as the curl tool does, for fewer calls.

@@ -7,10 +7,13 @@
 #include "app/JsonAnswerDocument.h"
 #include "app/Utf8ToLocal.h"
 #include "json/JsonDocument.h"
+#include "tests/support/FixedView.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
+
+using testing::FixedView;
 
 TEST(Utf8ToLocal, Decodes) {
   struct Case {
@@ -77,25 +80,6 @@ TEST(AnswerDocument, NineReadsGiveGbkValues) {
     EXPECT_EQ(document->GetText(c.path), c.value);
   }
 }
-
-class FixedView final : public QueryView {
- public:
-  explicit FixedView(Text number) : number_(std::move(number)) {}
-  Text cardNumberText() override { return number_; }
-  void showResult(const Text& text) override { shown = text; }
-  void hideQueryWindow() override { hidden = true; }
-  bool openNotice() override {
-    noticed = true;
-    return true;
-  }
-
-  Text shown;
-  bool hidden = false;
-  bool noticed = false;
-
- private:
-  Text number_;
-};
 
 class FixedFetch final : public LookupFetch {
  public:

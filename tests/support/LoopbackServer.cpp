@@ -266,6 +266,15 @@ void LoopbackServer::serve(int socket) {
       break;
     }
     open = writeAll(reply.bytes.data(), reply.bytes.size());
+    if (reply.then == Reply::Then::Trickle) {
+      for (std::uint64_t i = 0; open && i < reply.fillerBytes && !stopping_; ++i) {
+        const auto due = Clock::now() + 1s;
+        while (!stopping_ && Clock::now() < due) std::this_thread::sleep_for(kPollTick);
+        const char byte = fillerByte(i);
+        open = !stopping_ && writeAll(&byte, 1);
+      }
+      break;
+    }
     if (open && reply.fillerBytes > 0) {
       static const std::string filler = [] {
         std::string bytes(kFillerChunk, '\0');

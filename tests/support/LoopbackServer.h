@@ -13,7 +13,8 @@ namespace idq::testing {
 
 // What the server does with one request.
 struct Reply {
-  enum class Then { Close, KeepOpen, Hold };
+  // Trickle: `bytes` at once, then the filler one byte a second, then close.
+  enum class Then { Close, KeepOpen, Hold, Trickle };
   // Sent as they stand: status line, header lines, body.
   std::string bytes;
   // Bytes of filler sent after `bytes`, made on the fly so that large bodies cost no memory.

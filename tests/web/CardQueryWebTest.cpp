@@ -6,35 +6,19 @@
 #include "app/AppState.h"
 #include "app/CardQuery.h"
 #include "app/WebLookupFetch.h"
+#include "tests/support/FixedView.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
+using testing::FixedView;
+
 using testing::LoopbackServer;
 using testing::okReply;
 
 Bytes bytesFrom(std::string_view data) { return Bytes(data); }
-
-class FixedView : public QueryView {
- public:
-  explicit FixedView(Text cardNumber) : cardNumber_(std::move(cardNumber)) {}
-  Text cardNumberText() override { return cardNumber_; }
-  void showResult(const Text& text) override { shown = text; }
-  void hideQueryWindow() override { hidden = true; }
-  bool openNotice() override {
-    noticeOpened = true;
-    return true;
-  }
-
-  Text shown;
-  bool hidden = false;
-  bool noticeOpened = false;
-
- private:
-  Text cardNumber_;
-};
 
 class PassThroughDecoding : public AnswerDecoding {
  public:
@@ -101,7 +85,7 @@ TEST(CardQueryWebTest, AnEmptyAnswerOpensTheNotice) {
 
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(view.hidden);
-  EXPECT_TRUE(view.noticeOpened);
+  EXPECT_TRUE(view.noticed);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// Hostile answers from a loopback server, through the whole query: the real web request,
+// answer decoding and JSON document. Each must end in the heading, the notice or the values,
+// without a crash or a hang, and within a stated memory bound.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/AppState.h"
+#include "app/CardQuery.h"
+#include "app/JsonAnswerDocument.h"
+#include "app/Utf8ToLocal.h"
+#include "app/WebLookupFetch.h"
+#include "tests/support/FixedView.h"
+#include "tests/support/LoopbackServer.h"
+#include "text/TextOps.h"
+#include "web/detail/WebTimeouts.h"
+
+namespace idq {
+namespace {
+
+using testing::FixedView;
+using testing::LoopbackServer;
+using testing::Reply;
+
+constexpr std::size_t kMiB = 1 << 20;
+const char* const kNumber = "110101199003071234";
+// "\r\n\r\n身份证信息查询"
+const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+
+// A realistic answer in UTF-8, with the card number's value left to the caller.
+std::string answerWithCardNo(const std::string& cardNo) {
+  return "{\"status\":\"01\",\"msg\":\"\xE6\x9F\xA5\xE8\xAF\xA2\xE6\x88\x90\xE5\x8A\x9F\","
+         "\"result\":{\"cardNo\":\"" +
+         cardNo +
+         "\",\"sex\":\"\xE7\x94\xB7\",\"length\":\"36\",\"birthday\":\"1990-03-07\","
+         "\"province\":\"\xE5\x8C\x97\xE4\xBA\xAC\xE5\xB8\x82\",\"city\":\"\xE5\x8C\x97\xE4\xBA"
+         "\xAC\xE5\xB8\x82\",\"region\":\"\xE4\xB8\x9C\xE5\x9F\x8E\xE5\x8C\xBA\",\"area\":\"\","
+         "\"addrCode\":\"110101\"}}";
+}
+
+Reply okWith(const std::string& body, const std::string& extraHeaderLines = "") {
+  return testing::okReply(body, extraHeaderLines);
+}
+
+// Peak resident memory of this process so far, in MiB.
+std::size_t peakResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      std::size_t kib = 0;
+      status >> kib;
+      return kib / 1024;
+    }
+  }
+  return 0;
+}
+
+struct Outcome {
+  Text shown;
+  bool noticed = false;
+};
+
+Outcome query(const Reply& reply) {
+  LoopbackServer server([&](const std::string&) { return reply; });
+  AppState state;
+  fillConstantState(state, "7c3a9e2f51b84d06a8e5f13c92b07d4e", Text(server.url("").c_str()));
+  FixedView view(kNumber);
+  WebLookupFetch fetch;
+  Utf8AnswerDecoding decoding;
+  JsonAnswerDocumentFactory documents;
+  CardQueryServices services{view, fetch, decoding, documents};
+  CardQuery(state, services);
+  return {view.shown, view.noticed};
+}
+
+bool showsTheAnswer(const Outcome& outcome) {
+  return !outcome.noticed && find(outcome.shown, "110101", CaseMode::Exact) != -1;
+}
+
+class HostileAnswer : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    const std::size_t peak = peakResidentMiB();
+    std::printf("peak resident memory: %zu MiB (bound %zu MiB)\n", peak, boundMiB_);
+    EXPECT_LE(peak, boundMiB_) << "peak resident memory in MiB";
+  }
+  std::size_t boundMiB_ = 128;
+};
+
+TEST_F(HostileAnswer, HeadersOfOneMebibyte) {
+  std::string lines;
+  while (lines.size() < kMiB) lines += "X-Filler: " + std::string(1000, 'h') + "\r\n";
+  const Outcome outcome = query(okWith(answerWithCardNo(kNumber), lines));
+  // libcurl refuses an answer whose header block is this large: the exchange fails and gives
+  // no body, which is the empty answer.
+  EXPECT_TRUE(outcome.noticed);
+  EXPECT_EQ(outcome.shown, kHeading);
+}
+
+TEST_F(HostileAnswer, TenThousandSetCookieLines) {
+  std::string lines;
+  for (int i = 0; i < 10000; ++i) {
+    lines += "Set-Cookie: c" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  }
+  // Kept under libcurl's 300 KiB limit for a header block, all of them are gathered and
+  // merged, and the answer shows.
+  EXPECT_TRUE(showsTheAnswer(query(okWith(answerWithCardNo(kNumber), lines))));
+}
+
+TEST_F(HostileAnswer, BodyWithZeroBytes) {
+  // The answer ends at its first zero byte: cut inside the JSON, it does not parse.
+  const std::string cut = "{\"result\":{\"cardNo\":\"1101\0\"}}";
+  const Outcome parsedPart = query(okWith(std::string(cut.data(), 29)));
+  EXPECT_FALSE(parsedPart.noticed);
+  EXPECT_EQ(parsedPart.shown, kHeading);
+
+  const Outcome leading = query(okWith(std::string("\0", 1) + answerWithCardNo(kNumber)));
+  EXPECT_TRUE(leading.noticed);
+  EXPECT_EQ(leading.shown, kHeading);
+}
+
+TEST_F(HostileAnswer, InvalidUtf8ShowsQuestionMarks) {
+  const Outcome outcome = query(okWith(answerWithCardNo("1101\xFF\xC3(\xED\xA0\x80")));
+  ASSERT_TRUE(showsTheAnswer(outcome));
+  EXPECT_NE(find(outcome.shown, "1101?", CaseMode::Exact), -1);
+  EXPECT_EQ(find(outcome.shown, "\xFF", CaseMode::Exact), -1);
+}
+
+TEST_F(HostileAnswer, JsonNestedAHundredThousandDeep) {
+  const std::size_t depth = 100000;
+  const std::string nested =
+      "{\"result\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  const Outcome outcome = query(okWith(nested));
+  EXPECT_FALSE(outcome.noticed);
+  EXPECT_EQ(outcome.shown, kHeading);
+}
+
+TEST_F(HostileAnswer, FiftyMebibyteStringValue) {
+  boundMiB_ = 1024;
+  const std::string huge = "110101" + std::string(50 * kMiB, '7');
+  const Outcome outcome = query(okWith(answerWithCardNo(huge)));
+  ASSERT_TRUE(showsTheAnswer(outcome));
+  EXPECT_GT(outcome.shown.length(), static_cast<int>(50 * kMiB));
+}
+
+TEST_F(HostileAnswer, ServerThatTricklesOneByteASecond) {
+  // The whole exchange has a limit; shortened here, what came by then is the answer.
+  const detail::WebTimeouts previous = detail::setWebTimeoutsForTesting(
+      {std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(3)});
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome =
+      query(Reply{"HTTP/1.1 200 OK\r\nContent-Length: 600\r\n\r\n", 600, Reply::Then::Trickle});
+  const auto took = std::chrono::steady_clock::now() - started;
+  detail::setWebTimeoutsForTesting(previous);
+  EXPECT_FALSE(outcome.noticed);
+  EXPECT_EQ(outcome.shown, kHeading);
+  EXPECT_LT(took, std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace idq
