@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "app/AppState.h"
+#include "app/CardQuery.h"
+
+namespace idq {
+
+class QueryWindow;
+class Settings;
+
+// The created event: the constant members from the settings, then the result label gets
+// requestAddress, which is still empty, so the label starts empty.
+void OnQueryWindowCreated(AppState& state, const Settings& settings, QueryView& view);
+// The edit box's content-changed event: cardNumber follows the box.
+void OnCardNumberChanged(AppState& state, QueryView& view);
+
+// The program assembled: the query window with its events bound, the card query connected to
+// the windows and to the given providers. The busy cursor shows while a request runs; after an
+// empty answer the query window comes back once the notice is closed.
+class QueryProgram {
+ public:
+  QueryProgram(AppState& state, const Settings& settings, LookupFetch& fetch,
+               AnswerDecoding& decoding, AnswerDocumentFactory& documents);
+  ~QueryProgram();
+  QueryProgram(const QueryProgram&) = delete;
+  QueryProgram& operator=(const QueryProgram&) = delete;
+
+  // Shows the query window, centred and on top.
+  void show();
+  [[nodiscard]] QueryWindow& window();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace idq

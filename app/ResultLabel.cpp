@@ -1,0 +1,82 @@
+#include "app/ResultLabel.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QSaveFile>
+#include <array>
+
+#include "app/WindowText.h"
+
+namespace idq {
+namespace {
+
+struct Rgb {
+  int red;
+  int green;
+  int blue;
+};
+
+// From the bottom edge up: dark, light, dark again.
+constexpr std::array<Rgb, 3> kGradient = {{{45, 158, 168}, {138, 217, 223}, {45, 158, 168}}};
+const QColor kTextColour(144, 0, 255);
+const QColor kShadowColour(255, 255, 255);
+
+// Row d counted from the bottom lies (d mod half)/half of the way from colour k to k + 1,
+// k = d / half; the sum is cut towards zero, and from k = 2 on the last colour holds.
+QColor gradientColour(int fromBottom, int height) {
+  const int half = height / 2;
+  if (half <= 0) return {kGradient[0].red, kGradient[0].green, kGradient[0].blue};
+  const int k = fromBottom / half;
+  if (k >= 2) return {kGradient[2].red, kGradient[2].green, kGradient[2].blue};
+  const int step = fromBottom % half;
+  const Rgb& from = kGradient[k];
+  const Rgb& to = kGradient[k + 1];
+  // All terms are whole numbers and the sum is positive, so integer division cuts it exactly.
+  auto mix = [&](int a, int b) { return (a * half + (b - a) * step) / half; };
+  return {mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue)};
+}
+
+}  // namespace
+
+ResultLabel::ResultLabel(QWidget* parent) : QWidget(parent) {}
+
+void ResultLabel::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  update();
+}
+
+QSize ResultLabel::sizeHint() const { return {312, 104}; }
+
+void ResultLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int h = height();
+  for (int y = 0; y < h; ++y) {
+    painter.fillRect(0, y, width(), 1, gradientColour(h - 1 - y, h));
+  }
+  const QString lines = displayLines(text_);
+  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+  painter.setFont(font());
+  painter.setPen(kShadowColour);
+  painter.drawText(rect().translated(1, 1), flags, lines);
+  painter.setPen(kTextColour);
+  painter.drawText(rect(), flags, lines);
+  painter.end();
+  reportPainted();
+}
+
+// With IDQ_PAINTED_TEXT_FILE set, the text last painted is written there (UTF-8), so a test
+// driving the real program in an X server can read what the label shows.
+void ResultLabel::reportPainted() {
+  static const QString path = qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE");
+  if (path.isEmpty() || (reportedOnce_ && reported_ == text_)) return;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(text_.toUtf8());
+  if (file.commit()) {
+    reported_ = text_;
+    reportedOnce_ = true;
+  }
+}
+
+}  // namespace idq

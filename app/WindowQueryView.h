@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/CardQuery.h"
+
+namespace idq {
+
+class QueryWindow;
+
+// The query view over the real windows: the edit box, the result label, the query window's
+// visibility and the modal notice.
+class WindowQueryView : public QueryView {
+ public:
+  explicit WindowQueryView(QueryWindow& window) : window_(window) {}
+
+  Text cardNumberText() override;
+  void showResult(const Text& text) override;
+  void hideQueryWindow() override;
+  // Opens a NoticeWindow with the built-in picture and waits in its nested loop. True.
+  bool openNotice() override;
+
+  // True once a notice has been opened since the last call of forgetNotice.
+  [[nodiscard]] bool noticeOpened() const { return noticeOpened_; }
+  void forgetNotice() { noticeOpened_ = false; }
+
+ private:
+  QueryWindow& window_;
+  bool noticeOpened_ = false;
+};
+
+}  // namespace idq

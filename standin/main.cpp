@@ -1,0 +1,77 @@
+// The local stand-in for the card lookup service: GET /IDcard?cardno=... on 127.0.0.1.
+//
+//   idcard-standin --code-file FILE [--port N] [--empty-body | --not-json] [--delay-ms N]
+//
+// The code is read from FILE (first line), so it never shows in a process list. --port 0 (the
+// default) takes a free port. Once listening it prints "port N" on a line of its own.
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "standin/StandinService.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: idcard-standin --code-file FILE [--port N] [--empty-body | --not-json] "
+               "[--delay-ms N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string codeFile;
+  int port = 0;
+  int delayMs = 0;
+  idq::AnswerMode mode = idq::AnswerMode::Normal;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (argument == "--code-file" && hasValue) {
+      codeFile = argv[++i];
+    } else if (argument == "--port" && hasValue) {
+      port = std::atoi(argv[++i]);
+    } else if (argument == "--delay-ms" && hasValue) {
+      delayMs = std::atoi(argv[++i]);
+    } else if (argument == "--empty-body") {
+      mode = idq::AnswerMode::EmptyBody;
+    } else if (argument == "--not-json") {
+      mode = idq::AnswerMode::NotJson;
+    } else {
+      return usage();
+    }
+  }
+  std::string code;
+  if (std::ifstream in(codeFile); !in || !std::getline(in, code) || code.empty()) {
+    std::fprintf(stderr, "idcard-standin: cannot read a code from %s\n", codeFile.c_str());
+    return usage();
+  }
+  if (!code.empty() && code.back() == '\r') code.pop_back();
+
+  const idq::StandinService service(code, mode);
+  httplib::Server server;
+  server.Get("/IDcard", [&](const httplib::Request& request, httplib::Response& response) {
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    const idq::StandinAnswer answer = service.answer(request.get_header_value("Authorization"),
+                                                     request.get_param_value("cardno"));
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType.c_str());
+  });
+
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) {
+    std::fprintf(stderr, "idcard-standin: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::printf("port %d\n", bound);
+  std::fflush(stdout);
+  return server.listen_after_bind() ? 0 : 1;
+}

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "app/AppState.h"
+#include "app/NoticeWindow.h"
+#include "app/QueryProgram.h"
+#include "app/QueryWindow.h"
+#include "app/ResultLabel.h"
+#include "app/Settings.h"
+#include "app/WindowLook.h"
+#include "tests/app/FixedProviders.h"
+
+namespace idq {
+namespace {
+
+using testing_support::FixedDocuments;
+using testing_support::FixedFetch;
+using testing_support::PassThroughDecoding;
+
+const QString kTitleName = QString::fromUtf8("标签1");
+const QString kNumberName = QString::fromUtf8("标签2");
+const QString kEditName = QString::fromUtf8("编辑框1");
+const QString kButtonName = QString::fromUtf8("按钮1");
+const QString kGroupName = QString::fromUtf8("分组框1");
+const QString kResultName = QString::fromUtf8("查询结果1");
+
+// "\r\n\r\n身份证信息查询" in GBK.
+const char* const kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+
+// One program over fixed providers, with a settings file of its own.
+class QueryProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("settings.ini").toStdString();
+    std::ofstream(path) << "[service]\nappCode = 7c3a9e2f51b84d06a8e5f13c92b07d4e\n"
+                           "baseAddress = https://lookup.example\n";
+    settings = Settings::read(path);
+    ASSERT_TRUE(settings.isValid()) << settings.problem();
+    program = std::make_unique<QueryProgram>(state, settings, fetch, decoding, documents);
+  }
+
+  QueryWindow& window() { return program->window(); }
+  template <typename Widget>
+  Widget* control(const QString& name) {
+    auto* widget = window().findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+  }
+  QString resultText() { return control<ResultLabel>(kResultName)->text(); }
+  void showAndActivate() {
+    program->show();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 2000));
+  }
+
+  QTemporaryDir folder;
+  Settings settings;
+  AppState state;
+  FixedFetch fetch;
+  PassThroughDecoding decoding;
+  FixedDocuments documents;
+  std::unique_ptr<QueryProgram> program;
+};
+
+TEST_F(QueryProgramTest, WindowIsFixedPlainAndOnTop) {
+  program->show();
+  // The outer size holds the frame the platform reports.
+  EXPECT_EQ(window().frameGeometry().size(), QSize(380, 250));
+  EXPECT_EQ(window().minimumSize(), window().size());
+  EXPECT_EQ(window().maximumSize(), window().size());
+  EXPECT_TRUE(window().windowTitle().isEmpty());
+  const Qt::WindowFlags flags = window().windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_EQ(window().palette().color(QPalette::Window),
+            QApplication::palette().color(QPalette::Button));
+  const QRect screen = window().screen()->availableGeometry();
+  EXPECT_EQ(window().frameGeometry().center().x() / 2, screen.center().x() / 2);
+  EXPECT_EQ(window().frameGeometry().center().y() / 2, screen.center().y() / 2);
+}
+
+TEST_F(QueryProgramTest, ControlsHaveTheirPlaceTextAndColour) {
+  struct Row {
+    QString name;
+    QRect geometry;
+    QString text;
+    QColor colour;
+  };
+  const Row labels[] = {
+      {kTitleName, {59, 4, 264, 40}, QString::fromUtf8("个人身份证查询工具"), {88, 48, 224}},
+      {kNumberName, {16, 56, 72, 24}, QString::fromUtf8("身份证号码："), {128, 0, 0}},
+  };
+  for (const Row& row : labels) {
+    SCOPED_TRACE(row.name.toStdString());
+    auto* label = control<QLabel>(row.name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry(), row.geometry);
+    EXPECT_EQ(label->text(), row.text);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), row.colour);
+    EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_FALSE(label->wordWrap());
+    EXPECT_TRUE(label->isEnabled());
+  }
+
+  auto* edit = control<QLineEdit>(kEditName);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->geometry(), QRect(88, 56, 200, 24));
+  EXPECT_TRUE(edit->text().isEmpty());
+  EXPECT_TRUE(edit->hasFrame());
+  EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(edit->font(), WindowLook::defaultFont());
+
+  auto* button = control<QPushButton>(kButtonName);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->geometry(), QRect(296, 51, 72, 32));
+  EXPECT_EQ(button->text(), QString::fromUtf8("查询"));
+  EXPECT_FALSE(button->autoDefault());
+  EXPECT_FALSE(button->isDefault());
+  EXPECT_EQ(button->font(), WindowLook::defaultFont());
+
+  auto* group = control<QGroupBox>(kGroupName);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->geometry(), QRect(24, 88, 328, 128));
+  EXPECT_EQ(group->title(), QString::fromUtf8("查询结果"));
+  EXPECT_EQ(group->alignment(), Qt::AlignLeft);
+
+  auto* result = control<ResultLabel>(kResultName);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->geometry(), QRect(32, 104, 312, 104));
+  EXPECT_EQ(result->parentWidget(), &window());
+  EXPECT_TRUE(result->text().isEmpty());
+  EXPECT_EQ(result->font(), WindowLook::defaultFont());
+}
+
+TEST_F(QueryProgramTest, TitleUsesSongFaceAtTwentyNinePixels) {
+  auto* title = control<QLabel>(kTitleName);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->font().family(), QString::fromUtf8("宋体"));
+  const QFontInfo info(title->font());
+  EXPECT_EQ(info.pixelSize(), 29);
+  EXPECT_EQ(info.weight(), QFont::Normal);
+  // The face actually used must carry CJK glyphs.
+  const QString face = info.family();
+  EXPECT_TRUE(face.contains("Ming") || face.contains("CJK") || face.contains("Song") ||
+              face.contains("Hei"))
+      << face.toStdString();
+  EXPECT_TRUE(QFontMetrics(title->font()).inFont(QChar(0x8EAB)));  // 身
+}
+
+TEST_F(QueryProgramTest, TabMovesBetweenEditBoxAndButton) {
+  showAndActivate();
+  auto* edit = control<QLineEdit>(kEditName);
+  auto* button = control<QPushButton>(kButtonName);
+  edit->setFocus();
+  ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(button->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(edit->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(button->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(edit->hasFocus());
+}
+
+TEST_F(QueryProgramTest, CardNumberFollowsTyping) {
+  showAndActivate();
+  auto* edit = control<QLineEdit>(kEditName);
+  edit->setFocus();
+  EXPECT_EQ(state.cardNumber, Text());
+  for (const char* expected : {"1", "11", "110"}) {
+    QTest::keyClick(edit, expected[std::strlen(expected) - 1]);
+    EXPECT_EQ(state.cardNumber, Text(expected));
+  }
+  for (const char* expected : {"11", "1", ""}) {
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(state.cardNumber, Text(expected));
+  }
+  EXPECT_EQ(fetch.calls, 0);
+}
+
+TEST_F(QueryProgramTest, EnterStartsNoQuery) {
+  showAndActivate();
+  auto* edit = control<QLineEdit>(kEditName);
+  auto* button = control<QPushButton>(kButtonName);
+  QTest::keyClicks(edit, "110101199003071234");
+  for (QWidget* target : {static_cast<QWidget*>(edit), static_cast<QWidget*>(button)}) {
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key_Enter);
+  }
+  EXPECT_EQ(fetch.calls, 0);
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_TRUE(resultText().isEmpty());
+}
+
+TEST_F(QueryProgramTest, EscClosesTheWindow) {
+  showAndActivate();
+  QTest::keyClick(control<QLineEdit>(kEditName), Qt::Key_Escape);
+  EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
+  fetch.body = Bytes(std::string_view("{}"));
+  documents.fields = {{"result.cardNo", "110101199003071234"},
+                      {"result.sex", "M"},
+                      {"result.length", "18"},
+                      {"result.birthday", "1990-03-07"},
+                      {"result.province", "P"},
+                      {"result.city", "C"},
+                      {"result.region", "R"},
+                      {"result.area", "A"},
+                      {"result.addrCode", "110101"}};
+  Qt::CursorShape during = Qt::ArrowCursor;
+  fetch.during = [&] {
+    if (const QCursor* cursor = QGuiApplication::overrideCursor()) during = cursor->shape();
+  };
+  showAndActivate();
+  QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
+  QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
+  EXPECT_EQ(fetch.calls, 1);
+  EXPECT_EQ(during, Qt::WaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(resultText(),
+            QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 性别：M\r\n"
+                              "年龄：18 生日：1990-03-07\r\n省份：P 城市：C 区域：R\r\n"
+                              "地方：A 邮编：110101\r\n"));
+  EXPECT_EQ(state.requestAddress, Text("https://lookup.example/IDcard?cardno=110101199003071234"));
+}
+
+// Both ways of closing the notice return to the query, which then shows the window again.
+TEST_F(QueryProgramTest, EmptyAnswerOpensNoticeAndWindowReturnsAfterIt) {
+  const std::pair<const char*, std::function<void(QWidget&)>> closers[] = {
+      {"escape", [](QWidget& notice) { QTest::keyClick(&notice, Qt::Key_Escape); }},
+      {"close button", [](QWidget& notice) { notice.close(); }},
+  };
+  showAndActivate();
+  QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
+  for (const auto& [how, close] : closers) {
+    SCOPED_TRACE(how);
+    bool sawNotice = false;
+    bool queryWindowHidden = false;
+    QString noticeText;
+    QTimer::singleShot(50, [&, close = close] {
+      QWidget* modal = QApplication::activeModalWidget();
+      sawNotice = dynamic_cast<NoticeWindow*>(modal) != nullptr;
+      queryWindowHidden = !window().isVisible();
+      if (modal == nullptr) return;
+      if (auto* label = modal->findChild<QLabel*>(kTitleName)) noticeText = label->text();
+      close(*modal);
+    });
+    QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
+    EXPECT_TRUE(sawNotice);
+    EXPECT_TRUE(queryWindowHidden);
+    EXPECT_TRUE(noticeText.startsWith(QString::fromUtf8("  如果网络使用正常")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(resultText(), QString::fromUtf8("\r\n\r\n身份证信息查询"));
+  }
+  EXPECT_EQ(fetch.calls, 2);
+  (void)kHeading;
+}
+
+}  // namespace
+}  // namespace idq

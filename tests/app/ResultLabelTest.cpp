@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "app/ResultLabel.h"
+#include "app/WindowLook.h"
+
+namespace idq {
+namespace {
+
+// The gradient as the formula gives it, computed here independently: row d from the bottom,
+// half = H / 2, k = d / half, fraction (d mod half) / half, cut towards zero.
+QColor expectedRow(int fromBottom, int height) {
+  const int colours[3][3] = {{45, 158, 168}, {138, 217, 223}, {45, 158, 168}};
+  const int half = height / 2;
+  const int k = fromBottom / half;
+  if (k >= 2) return {colours[2][0], colours[2][1], colours[2][2]};
+  const double fraction = static_cast<double>(fromBottom % half) / half;
+  int rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    rgb[i] = static_cast<int>(colours[k][i] + (colours[k + 1][i] - colours[k][i]) * fraction);
+  }
+  return {rgb[0], rgb[1], rgb[2]};
+}
+
+QImage render(ResultLabel& label) {
+  return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(ResultLabelTest, GradientRowsFollowTheFormula) {
+  struct Case {
+    const char* name;
+    int height;
+  };
+  // The label's own height, and an odd one whose top row reaches k = 2.
+  for (const Case& size : {Case{"label height 104", 104}, Case{"odd height 105", 105}}) {
+    SCOPED_TRACE(size.name);
+    ResultLabel label;
+    label.setFont(WindowLook::defaultFont());
+    label.resize(312, size.height);
+    const QImage image = render(label);
+    ASSERT_EQ(image.height(), size.height);
+    for (int y = 0; y < size.height; ++y) {
+      const QColor expected = expectedRow(size.height - 1 - y, size.height);
+      for (int x : {0, 156, 311}) {
+        ASSERT_EQ(image.pixelColor(x, y), expected) << "row " << y << " column " << x;
+      }
+    }
+  }
+}
+
+TEST(ResultLabelTest, NamedRowsHaveTheirColours) {
+  ResultLabel label;
+  label.resize(312, 104);
+  const QImage image = render(label);
+  struct Row {
+    const char* name;
+    int y;
+    QColor colour;
+  };
+  const Row rows[] = {
+      {"bottom edge", 103, {45, 158, 168}},
+      {"lightest, at half height from the bottom", 103 - 52, {138, 217, 223}},
+      {"one row below it", 103 - 51, {136, 215, 221}},  // 45 + 93*51/52 cut to 136
+      {"top edge", 0, {46, 159, 169}},                  // 138 - 93*51/52 cut to 46
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(image.pixelColor(10, row.y), expectedRow(103 - row.y, 104));
+    EXPECT_EQ(image.pixelColor(10, row.y), row.colour);
+  }
+}
+
+// Pixels far from every colour of the gradient: the white copy and the violet text, with some
+// room for antialiased edges.
+struct Ink {
+  QRect white;
+  QRect violet;
+};
+
+Ink findInk(const QImage& image) {
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      // The gradient's red never passes 138 and the text's is 144: more is the white copy.
+      if (c.red() > 180 && c.green() > 200) ink.white |= QRect(x, y, 1, 1);
+      // The gradient's green never drops below 158.
+      if (c.green() < 80 && c.blue() > 200) ink.violet |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
+}
+
+TEST(ResultLabelTest, TextIsVioletOverAWhiteCopyOnePixelRightAndDown) {
+  ResultLabel label;
+  label.setFont(WindowLook::defaultFont());
+  label.resize(312, 104);
+  label.setText(QString::fromUtf8("\r\n\r\n身份证信息查询"));
+  const QImage image = render(label);
+  const Ink ink = findInk(image);
+  ASSERT_FALSE(ink.violet.isEmpty());
+  ASSERT_FALSE(ink.white.isEmpty());
+  // The white copy sticks out exactly one pixel to the right and below.
+  EXPECT_EQ(ink.white.right(), ink.violet.right() + 1);
+  EXPECT_EQ(ink.white.bottom(), ink.violet.bottom() + 1);
+  EXPECT_EQ(ink.white.left(), ink.violet.left() + 1);
+  EXPECT_EQ(ink.white.top(), ink.violet.top() + 1);
+  // Centred, below two empty lines.
+  EXPECT_NEAR(ink.violet.center().x(), 156, 2);
+  const int lineSpacing = QFontMetrics(label.font()).lineSpacing();
+  EXPECT_GE(ink.violet.top(), 2 * lineSpacing);
+  EXPECT_LT(ink.violet.top(), 3 * lineSpacing);
+}
+
+TEST(ResultLabelTest, LinesBreakAtLineBreaksAndWrapToTheWidth) {
+  ResultLabel label;
+  label.setFont(WindowLook::defaultFont());
+  label.resize(312, 104);
+  const int lineSpacing = QFontMetrics(label.font()).lineSpacing();
+  struct Case {
+    const char* name;
+    QString text;
+    int lines;
+  };
+  const Case cases[] = {
+      {"one line", QString::fromUtf8("国"), 1},
+      {"CR LF breaks", QString::fromUtf8("国\r\n国\r\n国"), 3},
+      {"too wide wraps", QString(60, QChar(0x56FD)), 3},  // 60 x 12 px over 312 px
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label.setText(c.text);
+    const Ink ink = findInk(render(label));
+    ASSERT_FALSE(ink.violet.isEmpty());
+    EXPECT_LT(ink.violet.top(), lineSpacing);  // starts at the top
+    EXPECT_EQ((ink.violet.bottom() + lineSpacing / 2) / lineSpacing, c.lines);
+    EXPECT_LE(ink.white.right(), 311);
+  }
+}
+
+}  // namespace
+}  // namespace idq

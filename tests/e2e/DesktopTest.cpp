@@ -1,0 +1,397 @@
+// The real program in a real X server (Xvfb with openbox), configured by a settings file and
+// talking to the local stand-in service.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "tests/e2e/ChildProcess.h"
+
+namespace idq::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+
+// The label's texts as the program paints them (UTF-8).
+const std::string kHeading = "\r\n\r\n身份证信息查询";
+
+// One Xvfb with openbox for the whole run, on a display number Xvfb picks itself.
+class XServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const std::string screen =
+        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    ASSERT_TRUE(xvfb_.start(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+        {}, "", "", fds[1]));
+    close(fds[1]);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    while (poll(&readable, 1, 10000) == 1) {
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    ASSERT_TRUE(openbox_.start({"openbox"}, {}, "", ""));
+    ASSERT_TRUE(waitFor(
+        [] {
+          return runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                 std::string::npos;
+        },
+        10s))
+        << "openbox did not start";
+  }
+  void TearDown() override {
+    openbox_.stop();
+    xvfb_.stop();
+  }
+
+ private:
+  ChildProcess xvfb_;
+  ChildProcess openbox_;
+};
+
+struct Geometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+int numberAfter(const std::string& text, const std::string& label) {
+  const auto at = text.find(label);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+// Outer geometry, frame included.
+Geometry outerGeometry(const std::string& window) {
+  const std::string info = runCommand("xwininfo -id " + window);
+  const std::string extents = runCommand("xprop -id " + window + " _NET_FRAME_EXTENTS");
+  int left = 0, right = 0, top = 0, bottom = 0;
+  const auto equals = extents.find('=');
+  if (equals != std::string::npos) {
+    std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+  }
+  return {numberAfter(info, "Absolute upper-left X:") - left,
+          numberAfter(info, "Absolute upper-left Y:") - top,
+          numberAfter(info, "Width:") + left + right, numberAfter(info, "Height:") + top + bottom};
+}
+
+std::vector<std::string> visibleWindows(pid_t pid) {
+  std::istringstream lines(runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+  std::vector<std::string> windows;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) windows.push_back(line);
+  }
+  return windows;
+}
+
+// The one visible window of the program with this outer size once it shows, or empty.
+std::string waitForWindow(pid_t pid, int width, int height) {
+  std::string found;
+  waitFor(
+      [&] {
+        for (const std::string& window : visibleWindows(pid)) {
+          const Geometry outer = outerGeometry(window);
+          if (outer.width == width && outer.height == height) {
+            found = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      10s);
+  return found;
+}
+
+// The first visible window of the program once one shows, or empty.
+std::string waitForAnyWindow(pid_t pid) {
+  std::string found;
+  waitFor(
+      [&] {
+        for (const std::string& window : visibleWindows(pid)) found = window;
+        return !found.empty();
+      },
+      10s);
+  return found;
+}
+
+std::string property(const std::string& window, const std::string& name) {
+  return runCommand("xprop -id " + window + " " + name);
+}
+
+void pressKey(const std::string& window, const std::string& key) {
+  runCommand("xdotool windowactivate --sync " + window + " sleep 0.2 key " + key);
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/idq-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    std::filesystem::create_directories(folder_ + "/config/idcard-query");
+    std::filesystem::create_directories(folder_ + "/runtime");
+    chmod((folder_ + "/runtime").c_str(), 0700);
+  }
+  void TearDown() override {
+    program_.stop();
+    standin_.stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string settingsPath() const { return folder_ + "/config/idcard-query/settings.ini"; }
+  std::string paintedPath() const { return folder_ + "/painted.txt"; }
+
+  // Starts the stand-in with the given switches; gives its base address.
+  std::string startStandin(const std::vector<std::string>& switches = {}) {
+    std::ofstream(folder_ + "/code") << kCode << "\n";
+    std::vector<std::string> argv = {IDQ_STANDIN_PATH, "--code-file", folder_ + "/code"};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    const std::string out = folder_ + "/standin.out";
+    EXPECT_TRUE(standin_.start(argv, {}, out, folder_ + "/standin.err"));
+    int port = -1;
+    waitFor(
+        [&] {
+          port = numberAfter(readFile(out), "port ");
+          return port > 0;
+        },
+        10s);
+    EXPECT_GT(port, 0) << "the stand-in did not report its port";
+    return "http://127.0.0.1:" + std::to_string(port);
+  }
+
+  void writeSettings(const std::string& content) { std::ofstream(settingsPath()) << content; }
+
+  void startProgram() {
+    ASSERT_TRUE(program_.start({IDQ_PROGRAM_PATH},
+                               {{"XDG_CONFIG_HOME", folder_ + "/config"},
+                                {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
+                                {"IDQ_PAINTED_TEXT_FILE", paintedPath()}},
+                               folder_ + "/program.out", folder_ + "/program.err"));
+  }
+
+  // Starts stand-in and program; gives the query window.
+  std::string startConfigured(const std::vector<std::string>& switches = {}) {
+    const std::string address = startStandin(switches);
+    writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
+                  "\n");
+    startProgram();
+    const std::string window = waitForWindow(program_.pid(), 380, 250);
+    EXPECT_FALSE(window.empty()) << "no query window";
+    // The label paints once the window is up.
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+    return window;
+  }
+
+  // Types into the edit box and clicks the query button, as a user would.
+  void typeAndClick(const std::string& window, const std::string& number) {
+    runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+               " 188 68 click 1 sleep 0.2 type --delay 20 " + number +
+               " && xdotool mousemove --window " + window + " 332 67 sleep 0.2 click 1");
+  }
+
+  bool paintedIs(const std::string& expected) {
+    return waitFor([&] { return readFile(paintedPath()) == expected; }, 10s);
+  }
+
+  std::string folder_;
+  ChildProcess standin_;
+  ChildProcess program_;
+};
+
+TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
+  const std::string window = startConfigured();
+  ASSERT_FALSE(window.empty());
+  const Geometry outer = outerGeometry(window);
+  EXPECT_EQ(outer.width, 380);
+  EXPECT_EQ(outer.height, 250);
+  EXPECT_EQ(outer.x, (kScreenWidth - 380) / 2);
+  EXPECT_EQ(outer.y, (kScreenHeight - 250) / 2);
+
+  EXPECT_EQ(property(window, "WM_NAME"), "WM_NAME(STRING) = \n");
+  EXPECT_EQ(property(window, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
+  const std::string actions = property(window, "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+  EXPECT_NE(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
+  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+  EXPECT_NE(property(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+  // The window asks for no maximise button and no maximise function (Motif hints: flags,
+  // functions, decorations).
+  unsigned flags = 0, functions = 0, decorations = 0;
+  const std::string motif = property(window, "_MOTIF_WM_HINTS");
+  ASSERT_EQ(std::sscanf(motif.c_str() + motif.find('=') + 1, " %x, %x, %x", &flags, &functions,
+                        &decorations),
+            3)
+      << motif;
+  EXPECT_EQ(functions & 0x10u, 0u) << motif;    // MWM_FUNC_MAXIMIZE
+  EXPECT_EQ(decorations & 0x40u, 0u) << motif;  // MWM_DECOR_MAXIMIZE
+  EXPECT_NE(decorations & 0x20u, 0u) << motif;  // MWM_DECOR_MINIMIZE
+
+  // A resize request does not change it.
+  runCommand("xdotool windowsize " + window + " 600 500");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(outerGeometry(window).width, 380);
+  EXPECT_EQ(outerGeometry(window).height, 250);
+
+  // Another window, overlapping and activated, still stays below it.
+  ChildProcess other;
+  ASSERT_TRUE(other.start({"xmessage", "-geometry", "700x500+300+150", "covering"}, {}, "", ""));
+  std::string otherWindow;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        // xmessage sets no _NET_WM_PID; its class finds it.
+        const std::string ids = runCommand("xdotool search --onlyvisible --class Xmessage");
+        if (ids.empty()) return false;
+        otherWindow = ids.substr(0, ids.find('\n'));
+        return true;
+      },
+      10s));
+  runCommand("xdotool windowactivate --sync " + otherWindow);
+  std::this_thread::sleep_for(300ms);
+  const std::string stacking = runCommand("xprop -root _NET_CLIENT_LIST_STACKING");
+  char ours[32], theirs[32];
+  std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(window));
+  std::snprintf(theirs, sizeof theirs, "0x%lx", std::stoul(otherWindow));
+  ASSERT_NE(stacking.find(ours), std::string::npos) << stacking;
+  ASSERT_NE(stacking.find(theirs), std::string::npos) << stacking;
+  EXPECT_GT(stacking.find(ours), stacking.find(theirs)) << "bottom to top: " << stacking;
+  other.stop();
+
+  pressKey(window, "Escape");
+  int status = -1;
+  ASSERT_TRUE(program_.waitExit(10s, status)) << "Esc did not end the program";
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
+  const std::string window = startConfigured();
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(readFile(paintedPath()), "");
+  typeAndClick(window, "110101199003071234");
+  EXPECT_TRUE(
+      paintedIs("\r\n\r\n身份证号码：110101199003071234 性别：男\r\n"
+                "年龄：18 生日：1990-03-07\r\n"
+                "省份：北京市 城市：北京市 区域：东城区\r\n"
+                "地方：北京市东城区 邮编：110101\r\n"))
+      << readFile(paintedPath());
+
+  // A second lookup replaces the first; a number failing the digit groups shows the heading.
+  runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+             " 188 68 click 1 key ctrl+a BackSpace");
+  typeAndClick(window, "440304198812120022");
+  EXPECT_TRUE(
+      paintedIs("\r\n\r\n身份证号码：440304198812120022 性别：女\r\n"
+                "年龄：18 生日：1988-12-12\r\n"
+                "省份：广东省 城市：深圳市 区域：福田区\r\n"
+                "地方：广东省深圳市福田区 邮编：440304\r\n"))
+      << readFile(paintedPath());
+  runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+             " 188 68 click 1 key ctrl+a BackSpace");
+  typeAndClick(window, "101010199003071234");
+  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+}
+
+TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
+  const std::string window = startConfigured({"--empty-body"});
+  ASSERT_FALSE(window.empty());
+  struct Closer {
+    const char* name;
+    const char* key;
+  };
+  // Esc, and the window manager's close (Alt+F4 in openbox), as the close button does it.
+  for (const Closer closer :
+       {Closer{"escape", "Escape"}, Closer{"window manager close", "alt+F4"}}) {
+    SCOPED_TRACE(closer.name);
+    runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+               " 188 68 click 1 key ctrl+a BackSpace");
+    typeAndClick(window, "110101199003071234");
+    const std::string notice = waitForWindow(program_.pid(), 203, 414);
+    ASSERT_FALSE(notice.empty()) << "no notice";
+    const Geometry outer = outerGeometry(notice);
+    EXPECT_EQ(outer.x, (kScreenWidth - 203) / 2);
+    EXPECT_EQ(outer.y, (kScreenHeight - 414) / 2);
+    EXPECT_EQ(property(notice, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
+    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{notice})
+        << "the query window must be hidden while the notice shows";
+
+    pressKey(notice, closer.key);
+    EXPECT_FALSE(waitForWindow(program_.pid(), 380, 250).empty()) << "no query window again";
+    EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{window});
+  }
+  pressKey(window, "Escape");
+  int status = -1;
+  ASSERT_TRUE(program_.waitExit(10s, status));
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(DesktopTest, AnswerThatIsNotJsonShowsTheHeading) {
+  const std::string window = startConfigured({"--not-json"});
+  ASSERT_FALSE(window.empty());
+  typeAndClick(window, "110101199003071234");
+  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+  EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{window});
+}
+
+TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // none: no file at all
+    const char* expected;
+  };
+  const std::string code = kCode;
+  const Case cases[] = {
+      {"no file", std::nullopt, "cannot read"},
+      {"empty code", "[service]\nappCode =\nbaseAddress = https://api.example.com\n", "appCode"},
+      {"plain http to a remote host",
+       "[service]\nappCode = " + code + "\nbaseAddress = http://api.example.com\n", "baseAddress"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(settingsPath());
+    std::filesystem::remove(paintedPath());
+    if (c.content) writeSettings(*c.content);
+    startProgram();
+    // The message box shows; the query window never does.
+    const std::string box = waitForAnyWindow(program_.pid());
+    ASSERT_FALSE(box.empty()) << "no message";
+    EXPECT_NE(outerGeometry(box).width, 380);
+    const std::string message = readFile(folder_ + "/program.err");
+    EXPECT_NE(message.find(settingsPath()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_EQ(message.find(code), std::string::npos) << "the code must never show";
+    pressKey(box, "Return");
+    int status = -1;
+    ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
+    EXPECT_EQ(status, 2);
+    EXPECT_FALSE(std::filesystem::exists(paintedPath()));
+  }
+}
+
+}  // namespace
+}  // namespace idq::e2e
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new idq::e2e::XServer);
+  return RUN_ALL_TESTS();
+}
