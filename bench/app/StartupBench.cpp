@@ -88,12 +88,17 @@ Sample launch(const char* program, bool measureMemory) {
   return sample;
 }
 
-void startup(benchmark::State& state, const char* name, const char* program) {
+// The two programs take turns, so that a change in the machine's load between runs weighs on
+// both alike; the ratio is taken from the medians.
+void startup(benchmark::State& state, const char* name, const char* program, const char* otherName,
+             const char* other) {
   launch(program, false);  // warm the caches once
+  launch(other, false);
   for (auto _ : state) {
     const Sample sample = launch(program, false);
     state.SetIterationTime(sample.seconds);
     samples()[std::string(name) + " start"].push_back(sample);
+    samples()[std::string(otherName) + " start"].push_back(launch(other, false));
   }
 }
 
@@ -137,13 +142,13 @@ void printRatios() {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(startup, program, "program", IDQ_PROGRAM_PATH)
+BENCHMARK_CAPTURE(startup, program, "program", IDQ_PROGRAM_PATH, "minimal", IDQ_MINIMAL_PATH)
     ->UseManualTime()
-    ->Iterations(15)
+    ->Iterations(25)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startup, minimal, "minimal", IDQ_MINIMAL_PATH)
+BENCHMARK_CAPTURE(startup, minimal, "minimal", IDQ_MINIMAL_PATH, "program", IDQ_PROGRAM_PATH)
     ->UseManualTime()
-    ->Iterations(15)
+    ->Iterations(25)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(idleMemory, program, "program", IDQ_PROGRAM_PATH)
     ->UseManualTime()
