@@ -208,6 +208,12 @@ class DesktopTest : public ::testing::Test {
                " && xdotool mousemove --window " + window + " 332 67 sleep 0.2 click 1");
   }
 
+  // Empties the edit box, as a user selecting all and deleting would.
+  void clearCardNumber(const std::string& window) {
+    runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+               " 188 68 click 1 key ctrl+a BackSpace");
+  }
+
   bool paintedIs(const std::string& expected) {
     return waitFor([&] { return readFile(paintedPath()) == expected; }, 10s);
   }
@@ -295,8 +301,7 @@ TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
       << readFile(paintedPath());
 
   // A second lookup replaces the first; a number failing the digit groups shows the heading.
-  runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
-             " 188 68 click 1 key ctrl+a BackSpace");
+  clearCardNumber(window);
   typeAndClick(window, "440304198812120022");
   EXPECT_TRUE(
       paintedIs("\r\n\r\n身份证号码：440304198812120022 性别：女\r\n"
@@ -304,8 +309,7 @@ TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
                 "省份：广东省 城市：深圳市 区域：福田区\r\n"
                 "地方：广东省深圳市福田区 邮编：440304\r\n"))
       << readFile(paintedPath());
-  runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
-             " 188 68 click 1 key ctrl+a BackSpace");
+  clearCardNumber(window);
   typeAndClick(window, "101010199003071234");
   EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
 }
@@ -321,8 +325,7 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
   for (const Closer closer :
        {Closer{"escape", "Escape"}, Closer{"window manager close", "alt+F4"}}) {
     SCOPED_TRACE(closer.name);
-    runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
-               " 188 68 click 1 key ctrl+a BackSpace");
+    clearCardNumber(window);
     typeAndClick(window, "110101199003071234");
     const std::string notice = waitForWindow(program_.pid(), 203, 414);
     ASSERT_FALSE(notice.empty()) << "no notice";
