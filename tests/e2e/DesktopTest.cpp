@@ -226,6 +226,12 @@ class DesktopTest : public ::testing::Test {
 TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   const std::string window = startConfigured();
   ASSERT_FALSE(window.empty());
+  // The window settles its position once the window manager has reported the frame.
+  const auto centred = [&] {
+    const Geometry g = outerGeometry(window);
+    return g.x == (kScreenWidth - 380) / 2 && g.y == (kScreenHeight - 250) / 2;
+  };
+  static_cast<void>(waitFor(centred, 5s));
   const Geometry outer = outerGeometry(window);
   EXPECT_EQ(outer.width, 380);
   EXPECT_EQ(outer.height, 250);
