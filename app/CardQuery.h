@@ -27,6 +27,10 @@ class LookupFetch {
  public:
   virtual ~LookupFetch() = default;
   virtual Bytes fetch(const Text& requestAddress, const Text& headerText) = 0;
+  // Why the last fetch failed (no connection, TLS refused, a time-out, an HTTP error status,
+  // an answer cut at its limit), in words that hold neither the number nor the code; empty
+  // when it did not fail.
+  [[nodiscard]] virtual Text lastFailure() const { return {}; }
 };
 
 // UTF-8 answer text to local (GBK) text.

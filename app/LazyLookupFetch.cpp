@@ -1,6 +1,7 @@
 #include "app/LazyLookupFetch.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,37 +19,76 @@ std::string executableFolder() {
   return executable.substr(0, executable.rfind('/') + 1);
 }
 
+bool isFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 LazyLookupFetch::LazyLookupFetch(std::vector<std::string> candidates)
     : candidates_(std::move(candidates)) {}
 
 // The module stays loaded: libcurl keeps global state that must outlive every handle.
-LazyLookupFetch::~LazyLookupFetch() = default;
+LazyLookupFetch::~LazyLookupFetch() {
+  if (loader_.joinable()) loader_.join();
+}
 
-std::unique_ptr<LookupFetch> LazyLookupFetch::load() {
+std::string LazyLookupFetch::locate() const {
   const std::string folder = executableFolder();
-  if (folder.empty()) return nullptr;
+  if (folder.empty()) return {};
   for (const std::string& candidate : candidates_) {
     const std::string path = folder + candidate;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) continue;
-    auto factory = reinterpret_cast<Factory>(dlsym(module, "idq_new_lookup_fetch"));
-    if (factory == nullptr) {
-      dlclose(module);
-      continue;
-    }
-    return std::unique_ptr<LookupFetch>(factory());
+    if (isFile(path)) return path;
   }
-  return nullptr;
+  return {};
+}
+
+void LazyLookupFetch::loadNow() {
+  const std::string path = locate();
+  if (path.empty()) {
+    fault_ = "it is not installed beside the program";
+    return;
+  }
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* why = dlerror();
+    fault_ = why != nullptr ? why : "it cannot be loaded";
+    return;
+  }
+  auto factory = reinterpret_cast<Factory>(dlsym(module, "idq_new_lookup_fetch"));
+  if (factory == nullptr) {
+    dlclose(module);
+    fault_ = path + " is not the lookup module";
+    return;
+  }
+  inner_.reset(factory());
+  if (!inner_) fault_ = "it gave no lookup fetch";
+}
+
+void LazyLookupFetch::loadInBackground(std::function<void(const std::string& fault)> done) {
+  if (started_) return;
+  started_ = true;
+  loader_ = std::thread([this, done = std::move(done)] {
+    loadNow();
+    if (done) done(fault_);
+  });
 }
 
 Bytes LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
-  if (!tried_) {
-    tried_ = true;
-    inner_ = load();
+  if (!started_) {
+    started_ = true;
+    loadNow();
   }
+  if (loader_.joinable()) loader_.join();
   return inner_ ? inner_->fetch(requestAddress, headerText) : Bytes();
+}
+
+Text LazyLookupFetch::lastFailure() const {
+  // A load still under way has fetched nothing yet.
+  if (!started_ || loader_.joinable()) return {};
+  if (inner_) return inner_->lastFailure();
+  return Text("the lookup module cannot be loaded: " + fault_);
 }
 
 }  // namespace idq

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CardQuery.h"
 
 namespace idq {
 
-// The lookup fetch from a module loaded at the first request, so that libcurl and the many
-// libraries it pulls in cost nothing at start-up. The module gives its fetch through
+// The lookup fetch from a module loaded after start, so that libcurl and the many libraries
+// it pulls in cost nothing before the window shows. The module gives its fetch through
 // `idq_new_lookup_fetch`.
 class LazyLookupFetch : public LookupFetch {
  public:
@@ -17,15 +19,28 @@ class LazyLookupFetch : public LookupFetch {
   // running executable.
   explicit LazyLookupFetch(std::vector<std::string> candidates);
   ~LazyLookupFetch() override;
+  LazyLookupFetch(const LazyLookupFetch&) = delete;
+  LazyLookupFetch& operator=(const LazyLookupFetch&) = delete;
 
-  // The inner fetch's answer; empty when the module cannot be loaded.
+  // The first candidate that is a file, as a full path; empty when there is none.
+  [[nodiscard]] std::string locate() const;
+
+  // Loads the module on a thread of its own, then calls `done` on that thread with an empty
+  // text, or with why the module could not be loaded. Once only; later calls do nothing.
+  void loadInBackground(std::function<void(const std::string& fault)> done);
+
+  // The inner fetch's answer, once the module has loaded (a load under way is waited for, and
+  // one not yet started is done now); empty when the module cannot be loaded.
   Bytes fetch(const Text& requestAddress, const Text& headerText) override;
+  [[nodiscard]] Text lastFailure() const override;
 
  private:
-  std::unique_ptr<LookupFetch> load();
+  void loadNow();
 
   std::vector<std::string> candidates_;
-  bool tried_ = false;
+  bool started_ = false;
+  std::thread loader_;
+  std::string fault_;
   std::unique_ptr<LookupFetch> inner_;
 };
 

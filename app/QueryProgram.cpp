@@ -1,6 +1,7 @@
 #include "app/QueryProgram.h"
 
 #include <QGuiApplication>
+#include <cstdio>
 
 #include "app/QueryWindow.h"
 #include "app/Settings.h"
@@ -10,6 +11,7 @@ namespace idq {
 namespace {
 
 // The request is synchronous: the window takes no input meanwhile, and the cursor says so.
+// A failed lookup says why on standard error; the window shows what it always shows.
 class BusyCursorFetch : public LookupFetch {
  public:
   explicit BusyCursorFetch(LookupFetch& inner) : inner_(inner) {}
@@ -18,8 +20,14 @@ class BusyCursorFetch : public LookupFetch {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Bytes body = inner_.fetch(requestAddress, headerText);
     QGuiApplication::restoreOverrideCursor();
+    const Text failure = inner_.lastFailure();
+    if (!failure.isEmpty()) {
+      std::fprintf(stderr, "idcard-query: lookup failed: %s\n", failure.c_str());
+      std::fflush(stderr);
+    }
     return body;
   }
+  [[nodiscard]] Text lastFailure() const override { return inner_.lastFailure(); }
 
  private:
   LookupFetch& inner_;

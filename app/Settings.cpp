@@ -1,9 +1,16 @@
 #include "app/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "web/Url.h"
 
 namespace idq {
 namespace {
@@ -11,6 +18,8 @@ namespace {
 constexpr std::string_view kSection = "service";
 constexpr std::string_view kAppCodeKey = "appCode";
 constexpr std::string_view kBaseAddressKey = "baseAddress";
+constexpr std::string_view kFileRules =
+    "; it must hold a [service] section with the keys appCode and baseAddress";
 
 std::string_view trimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -30,7 +39,7 @@ bool isPrintableAscii(std::string_view text) {
 
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// `prefix` is lower case; schemes and host names compare without case.
+// `prefix` is lower case; schemes compare without case.
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -39,65 +48,16 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-bool isLoopbackIpv4(std::string_view host) {
-  int parts = 0;
-  int first = -1;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = host.find('.', start);
-    const std::string_view part =
-        host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
-    if (part.empty() || part.size() > 3) return false;
-    int value = 0;
-    for (const char c : part) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-    if (parts == 0) first = value;
-    ++parts;
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  return parts == 4 && first == 127;
+bool isDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The host of an address after its scheme: userinfo and port removed, brackets kept.
-std::string_view hostOf(std::string_view afterScheme) {
-  std::string_view authority = afterScheme.substr(0, afterScheme.find_first_of("/?#"));
-  const auto at = authority.rfind('@');
-  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    return close == std::string_view::npos ? std::string_view{} : authority.substr(0, close + 1);
+// A value in double quotes stands for what is between them, as common INI readers take it.
+std::string_view unquoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return value.substr(1, value.size() - 2);
   }
-  return authority.substr(0, authority.find(':'));
-}
-
-bool isLoopbackHost(std::string_view host) {
-  if (host.size() == 9 && startsWithIgnoringCase(host, "localhost")) return true;
-  return host == "[::1]" || isLoopbackIpv4(host);
-}
-
-// Empty when the address may be used; otherwise why not.
-std::string checkBaseAddress(std::string_view address) {
-  if (!isPrintableAscii(address)) return "must be plain ASCII with no spaces";
-  constexpr std::string_view https = "https://";
-  constexpr std::string_view http = "http://";
-  if (startsWithIgnoringCase(address, https)) {
-    if (hostOf(address.substr(https.size())).empty()) return "has no host";
-    return {};
-  }
-  if (startsWithIgnoringCase(address, http)) {
-    const std::string_view host = hostOf(address.substr(http.size()));
-    if (host.empty()) return "has no host";
-    if (!isLoopbackHost(host)) {
-      return "must start with https:// (plain http:// is only allowed for 127.0.0.1, ::1 or "
-             "localhost)";
-    }
-    return {};
-  }
-  return "must start with https://";
+  return value;
 }
 
 struct IniValues {
@@ -105,33 +65,137 @@ struct IniValues {
   std::optional<std::string> baseAddress;
 };
 
-// Lines of "key = value" under "[section]"; ";" and "#" start comment lines. A later key wins.
-IniValues parseIni(std::istream& in) {
+// Lines of "key = value" under "[section]", ended by LF, CR LF or CR; ";" and "#" start
+// comment lines. A later key wins.
+IniValues parseIni(std::string_view content) {
   IniValues values;
-  std::string line;
   bool inSection = false;
-  bool firstLine = true;
-  while (std::getline(in, line)) {
-    std::string_view view = line;
-    if (firstLine && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
-    firstLine = false;
-    if (!view.empty() && view.back() == '\r') view.remove_suffix(1);
-    view = trimBlanks(view);
-    if (view.empty() || view.front() == ';' || view.front() == '#') continue;
-    if (view.front() == '[') {
-      const auto close = view.find(']');
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+  while (!content.empty()) {
+    const auto end = content.find_first_of("\r\n");
+    std::string_view line = trimBlanks(content.substr(0, end));
+    if (end == std::string_view::npos) {
+      content = {};
+    } else {
+      const bool crlf = content[end] == '\r' && content.substr(end + 1, 1) == "\n";
+      content.remove_prefix(end + (crlf ? 2 : 1));
+    }
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      const auto close = line.find(']');
       inSection =
-          close != std::string_view::npos && trimBlanks(view.substr(1, close - 1)) == kSection;
+          close != std::string_view::npos && trimBlanks(line.substr(1, close - 1)) == kSection;
       continue;
     }
-    const auto equals = view.find('=');
+    const auto equals = line.find('=');
     if (!inSection || equals == std::string_view::npos) continue;
-    const std::string_view key = trimBlanks(view.substr(0, equals));
-    const std::string value(trimBlanks(view.substr(equals + 1)));
+    const std::string_view key = trimBlanks(line.substr(0, equals));
+    const std::string value(unquoted(trimBlanks(line.substr(equals + 1))));
     if (key == kAppCodeKey) values.appCode = value;
     if (key == kBaseAddressKey) values.baseAddress = value;
   }
   return values;
+}
+
+// UTF-16 (or UTF-32) text has NUL bytes between its ASCII letters, or starts with its mark.
+bool looksLikeUtf16(std::string_view content) {
+  if (content.substr(0, 2) == "\xFF\xFE" || content.substr(0, 2) == "\xFE\xFF") return true;
+  return content.find('\0') != std::string_view::npos;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct FileContent {
+  std::string bytes;
+  std::string fault;    // why the file cannot be used, after the file's name
+  std::string warning;  // a note about a usable file, after the file's name
+};
+
+// Reads through a descriptor that is checked first: a FIFO, a device or a huge file is
+// refused before a byte is read, and nothing blocks.
+FileContent readSettingsFile(const std::string& path) {
+  FileContent file;
+  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    file.fault = errno == ENOENT ? std::string("is missing") + std::string(kFileRules)
+                                 : std::string("cannot be read: ") + std::strerror(errno);
+    return file;
+  }
+  struct stat status {};
+  if (fstat(fd.get(), &status) != 0) {
+    file.fault = std::string("cannot be read: ") + std::strerror(errno);
+    return file;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    file.fault = "is a directory";
+    return file;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    file.fault = "is not a regular file";
+    return file;
+  }
+  // Whoever can change the file or its folder can send the code elsewhere, as with ssh keys.
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    file.fault = "can be changed by other users; make it private with chmod 600";
+    return file;
+  }
+  struct stat folder {};
+  if (stat(folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    file.fault = "is in a folder that other users can change; make it private with chmod 700 " +
+                 folderOf(path);
+    return file;
+  }
+  if (status.st_size > Settings::kMaxFileBytes) {
+    file.fault = "is larger than 64 KiB";
+    return file;
+  }
+  // One byte more than allowed tells a file that grew since fstat.
+  std::string bytes(static_cast<std::size_t>(Settings::kMaxFileBytes) + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      file.fault = std::string("cannot be read: ") + std::strerror(errno);
+      return file;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > static_cast<std::size_t>(Settings::kMaxFileBytes)) {
+    file.fault = "is larger than 64 KiB";
+    return file;
+  }
+  bytes.resize(filled);
+  if (looksLikeUtf16(bytes)) {
+    file.fault = "is in UTF-16, not UTF-8 or ASCII; save it as UTF-8";
+    return file;
+  }
+  if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    file.warning =
+        "can be read by other users, and it holds the application code; make it "
+        "private with chmod 600";
+  }
+  file.bytes = std::move(bytes);
+  return file;
 }
 
 }  // namespace
@@ -148,16 +212,55 @@ std::string Settings::defaultPath() {
   return folder + "/idcard-query/settings.ini";
 }
 
+std::string Settings::checkBaseAddress(const std::string& address) {
+  if (!isPrintableAscii(address)) return "must be plain ASCII with no spaces";
+  constexpr std::string_view https = "https://";
+  constexpr std::string_view http = "http://";
+  const bool secure = startsWithIgnoringCase(address, https);
+  if (!secure && !startsWithIgnoringCase(address, http)) return "must start with https://";
+  const std::string_view authority = std::string_view(address).substr(secure ? 8 : 7);
+  if (authority.empty()) return "has no host after the scheme";
+  if (authority.find('@') != std::string_view::npos) return "must not hold a user name (\"@\")";
+  if (authority.find('?') != std::string_view::npos) return "must not hold a query (\"?\")";
+  if (authority.find('#') != std::string_view::npos) return "must not hold a fragment (\"#\")";
+  if (authority.find('/') != std::string_view::npos) {
+    return "must not hold a path: only the scheme, the host and a port";
+  }
+
+  // The host and port the request will use, found the way the request finds them.
+  const Text text(address);
+  const UrlEndpoint endpoint = UrlEndpointOf(text);
+  if (endpoint.host.isEmpty()) return "has no host after the scheme";
+  const Text hostWithPort = UrlHost(text, PortInHost::Keep);
+  const std::string_view portSuffix =
+      hostWithPort.view().substr(static_cast<std::size_t>(endpoint.host.length()));
+  if (!portSuffix.empty()) {
+    const std::string_view digits = portSuffix.substr(1);
+    if (portSuffix.front() != ':' || !isDigits(digits) || digits.size() > 5 || endpoint.port < 1 ||
+        endpoint.port > 65535) {
+      return "has a port that is not a number from 1 to 65535";
+    }
+  }
+  if (!IsPlainHost(endpoint.host)) {
+    return "has a host that is neither a name of letters, digits, \"-\" and \".\" nor a "
+           "bracketed IPv6 address";
+  }
+  if (!endpoint.secure && !IsLoopbackHost(endpoint.host)) {
+    return "must start with https:// (plain http:// is only allowed for 127.0.0.1, [::1] or "
+           "localhost)";
+  }
+  return {};
+}
+
 Settings Settings::read(const std::string& path) {
   Settings settings;
   const std::string where = "settings file " + path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    settings.problem_ = "cannot read the " + where +
-                        "; it must hold a [service] section with the keys appCode and baseAddress";
+  FileContent file = readSettingsFile(path);
+  if (!file.fault.empty()) {
+    settings.problem_ = where + " " + file.fault;
     return settings;
   }
-  const IniValues values = parseIni(in);
+  const IniValues values = parseIni(file.bytes);
   auto fault = [&](std::string_view key, const std::string& why) {
     settings.problem_ = where + ": key " + std::string(key) + " in [service] " + why;
   };
@@ -170,12 +273,16 @@ Settings Settings::read(const std::string& path) {
     fault(kBaseAddressKey, "is missing or empty");
   } else {
     std::string address = *values.baseAddress;
-    while (address.size() > 1 && address.back() == '/') address.pop_back();
+    // Trailing "/" characters go, but never into the scheme's own "//".
+    const std::size_t schemeEnd = address.find("://");
+    const std::size_t keep = schemeEnd == std::string::npos ? 1 : schemeEnd + 3;
+    while (address.size() > keep && address.back() == '/') address.pop_back();
     if (const std::string why = checkBaseAddress(address); !why.empty()) {
       fault(kBaseAddressKey, why);
     } else {
       settings.appCode_ = Text(*values.appCode);
       settings.baseAddress_ = Text(std::move(address));
+      if (!file.warning.empty()) settings.warning_ = where + " " + file.warning;
     }
   }
   return settings;

@@ -1,8 +1,31 @@
 #include "app/WebLookupFetch.h"
 
+#include <string>
+
+#include "text/TextOps.h"
+#include "web/Url.h"
 #include "web/WebRequest.h"
 
 namespace idq {
+namespace {
+
+constexpr int kFirstErrorStatus = 400;
+
+// A reason that quotes the request's path (and so the number) or the header's value (and so
+// the code) is given in general words instead.
+Text withoutSecrets(const Text& reason, const Text& requestAddress, const Text& headerText) {
+  const Text path = UrlPath(requestAddress);
+  const int lastSpace = findLast(headerText, " ", CaseMode::Exact);
+  const Text code =
+      lastSpace == -1 ? headerText : mid(headerText, lastSpace + 1, length(headerText));
+  const bool quotesPath = find(reason, path, CaseMode::Exact) != -1;
+  const bool quotesCode = !code.isEmpty() && find(reason, code, CaseMode::Exact) != -1;
+  return quotesPath || quotesCode ? Text("the exchange failed") : reason;
+}
+
+}  // namespace
+
+WebLookupFetch::WebLookupFetch() { PrepareWebRequest(); }
 
 Bytes WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   // A supplied empty cookie list switches cookie handling off for the request; the completed
@@ -11,17 +34,24 @@ Bytes WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) 
   Text answerCookies;
   Text headers = headerText;
   Text answerHeaders;
+  int status = 0;
+  Text failure;
   WebRequestParameters parameters;
-  parameters.method = 0;
-  parameters.bodyText = Text();
   parameters.cookies = &cookies;
   parameters.answerCookies = &answerCookies;
   parameters.headers = &headers;
   parameters.answerHeaders = &answerHeaders;
   parameters.redirects = Redirects::DoNotFollow;
-  parameters.proxy = Text();
-  parameters.mergeCookies = CookieMerging::Merge;
-  return WebRequest(requestAddress, parameters);
+  parameters.bodyLimit = kBodyLimit;
+  parameters.status = &status;
+  parameters.failure = &failure;
+  Bytes body = WebRequest(requestAddress, parameters);
+
+  if (failure.isEmpty() && status >= kFirstErrorStatus) {
+    failure = Text("HTTP status " + std::to_string(status));
+  }
+  failure_ = withoutSecrets(failure, requestAddress, headerText);
+  return body;
 }
 
 }  // namespace idq

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "app/CardQuery.h"
 
 namespace idq {
@@ -8,8 +10,18 @@ namespace idq {
 // engine off, sending the header text with its default lines.
 class WebLookupFetch : public LookupFetch {
  public:
-  // The answer body, empty when the exchange failed.
+  // A lookup answer is a few hundred bytes; a longer body is cut here, so it does not parse.
+  static constexpr std::size_t kBodyLimit = 256 * 1024;
+
+  // Sets up the transfer library, so that the first query does not pay for it.
+  WebLookupFetch();
+
+  // The answer body, empty when the exchange failed; cut at kBodyLimit.
   Bytes fetch(const Text& requestAddress, const Text& headerText) override;
+  [[nodiscard]] Text lastFailure() const override { return failure_; }
+
+ private:
+  Text failure_;
 };
 
 }  // namespace idq

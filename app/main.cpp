@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "app/AppState.h"
 #include "app/JsonAnswerDocument.h"
 #include "app/LazyLookupFetch.h"
+#include "app/ProcessSecrets.h"
 #include "app/QueryProgram.h"
 #include "app/Settings.h"
 #include "app/Utf8ToLocal.h"
@@ -35,9 +39,21 @@ void onFatalError(const char* message) {
   if (qApp != nullptr) QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(message));
 }
 
+// A fault that ends the program before any lookup: one line on standard error and a message.
+int refuseToStart(const std::string& message) {
+  std::fprintf(stderr, "idcard-query: %s\n", message.c_str());
+  std::fflush(stderr);
+  QMessageBox::critical(nullptr, QString(), QString::fromStdString(message));
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, before the settings bring the code into memory.
+  if (!idq::protectProcessSecrets()) {
+    std::fprintf(stderr, "idcard-query: core dumps cannot be switched off\n");
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
   idq::setFatalHandler(onFatalError);
@@ -46,18 +62,32 @@ int main(int argc, char** argv) {
   const ReleaseAtEnd release(state);
 
   const idq::Settings settings = idq::Settings::read(idq::Settings::defaultPath());
-  if (!settings.isValid()) {
-    std::fprintf(stderr, "idcard-query: %s\n", settings.problem().c_str());
-    std::fflush(stderr);
-    QMessageBox::critical(nullptr, QString(), QString::fromStdString(settings.problem()));
-    return 2;
-  }
+  if (!settings.isValid()) return refuseToStart(settings.problem());
+  if (!settings.warning().empty())
+    std::fprintf(stderr, "idcard-query: %s\n", settings.warning().c_str());
 
   // Beside the executable in the build tree, in lib/idcard-query once installed.
   idq::LazyLookupFetch fetch({"idq-fetch.so", "../lib/idcard-query/idq-fetch.so"});
+  if (fetch.locate().empty()) {
+    return refuseToStart(
+        "the lookup module idq-fetch.so is missing: it belongs beside the program or in "
+        "../lib/idcard-query; reinstall the program");
+  }
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
   idq::QueryProgram program(state, settings, fetch, decoding, documents);
   program.show();
+  // Loaded once the window is up, so that neither the start nor the first click waits for it.
+  QTimer::singleShot(0, &application, [&fetch, &application] {
+    fetch.loadInBackground([&application](const std::string& fault) {
+      if (fault.empty()) return;
+      QMetaObject::invokeMethod(
+          &application,
+          [fault] {
+            QApplication::exit(refuseToStart("the lookup module cannot be loaded: " + fault));
+          },
+          Qt::QueuedConnection);
+    });
+  });
   return application.exec();
 }

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "web/Url.h"
 #include "web/detail/WebTimeouts.h"
 
 namespace idq::detail {
@@ -29,9 +31,14 @@ constexpr std::size_t kFirstRoom = 64 * 1024;
 constexpr curl_off_t kMaxDeclaredRoom = 256 * 1024 * 1024;
 
 void initCurlOnce() {
-  // A function-local static makes the global init happen once, before any handle exists.
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  static_cast<void>(initialised);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // libcurl would write the TLS session secrets to the file this variable names, and they
+    // decrypt the exchange that carries the application code; it reads it during the init.
+    unsetenv("SSLKEYLOGFILE");
+    // A failed init shows as a failed curl_easy_init later.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
 }
 
 struct EasyDeleter {
@@ -54,18 +61,6 @@ bool appendLine(HeaderList& list, const std::string& line) {
 
 bool isBlank(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-// Names that resolve to a host; anything else (user info, brackets, query bytes) would make
-// the URL mean a different place than the host text says.
-bool isPlainHostName(std::string_view host) {
-  if (host.empty()) return false;
-  for (const char c : host) {
-    const bool allowed =
-        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-    if (!allowed) return false;
-  }
-  return true;
 }
 
 // The object name as written, with only the bytes a URL cannot carry raw percent-encoded.
@@ -124,6 +119,8 @@ struct CurlTransfer::State {
   std::string rawHeaders;
   bool answered = false;
   bool headerBlockEnded = false;
+  std::size_t bodyLimit = Bytes::kMaxLength;
+  bool cut = false;
 
   bool connected = false;
   curl_off_t uploaded = 0;
@@ -157,9 +154,15 @@ struct CurlTransfer::State {
   static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<State*>(user);
     state->lastActivity = Clock::now();
-    state->makeRoom(size * count);
-    // A short count stops the transfer once the body is as long as Bytes can hold.
-    return state->body.append(data, size * count);
+    const std::size_t arrived = size * count;
+    const std::size_t held = static_cast<std::size_t>(state->body.length());
+    const std::size_t room = held < state->bodyLimit ? state->bodyLimit - held : 0;
+    const std::size_t taken = std::min(arrived, room);
+    state->makeRoom(taken);
+    // A short count stops the transfer once the body is as long as it may be.
+    const std::size_t appended = state->body.append(data, taken);
+    if (appended < arrived) state->cut = true;
+    return appended;
   }
 
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -201,6 +204,8 @@ struct CurlTransfer::State {
   }
 };
 
+void CurlTransfer::initialise() { initCurlOnce(); }
+
 CurlTransfer::CurlTransfer() : state_(std::make_unique<State>()) {}
 CurlTransfer::~CurlTransfer() = default;
 CurlTransfer::CurlTransfer(CurlTransfer&& other) noexcept = default;
@@ -208,7 +213,7 @@ CurlTransfer& CurlTransfer::operator=(CurlTransfer&& other) noexcept = default;
 
 bool CurlTransfer::open(const TransferTarget& target) {
   if (!state_ || state_->opened) return false;
-  if (!isPlainHostName(target.host.view())) return false;
+  if (!IsPlainHost(target.host)) return false;
   if (target.port < 0 || target.port > 65535) return false;
   const bool secure = target.scheme == Scheme::Https;
   // Port 0 stands for the scheme's own port.
@@ -227,6 +232,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   const bool follow = target.redirects == Redirects::Follow;
   const char* caBundle = std::getenv("CURL_CA_BUNDLE");
   state->stall = std::chrono::milliseconds(stallMilliseconds.load());
+  state->bodyLimit = std::min(target.bodyLimit, Bytes::kMaxLength);
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -315,10 +321,22 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
     if (ok) ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->data()) == CURLE_OK;
   }
 
+  CURLcode result = CURLE_FAILED_INIT;
   if (ok) {
     state->lastActivity = Clock::now();
-    // The outcome is not examined: what arrived before a failure is the answer.
-    static_cast<void>(curl_easy_perform(handle));
+    // What arrived before a failure is the answer all the same; the reason goes with it.
+    result = curl_easy_perform(handle);
+  }
+  long status = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
+    answer.status = static_cast<int>(status);
+  }
+  if (state->cut) {
+    answer.failure = Text("the answer is longer than " + std::to_string(state->bodyLimit) +
+                          " bytes; it was cut there");
+  } else if (result != CURLE_OK) {
+    answer.failure =
+        Text(state->errorText[0] != '\0' ? state->errorText : curl_easy_strerror(result));
   }
 
   state->easy.reset();

@@ -22,6 +22,8 @@ struct TransferTarget {
   Text proxy;
   Redirects redirects = Redirects::Follow;
   CookieEngine cookieEngine = CookieEngine::Off;
+  // The body stops here: past it the exchange ends and what came is kept.
+  std::size_t bodyLimit = Bytes::kMaxLength;
 };
 
 struct TransferAnswer {
@@ -30,6 +32,10 @@ struct TransferAnswer {
   Text rawHeaders;
   // False when no answer came at all.
   bool answered = false;
+  // The final answer's HTTP status; 0 when none came.
+  int status = 0;
+  // Why the exchange broke off, in libcurl's words; empty when it ran to its end.
+  Text failure;
 };
 
 // The one owner of libcurl: one easy handle for one exchange, released with this object.
@@ -41,6 +47,9 @@ class CurlTransfer {
   CurlTransfer& operator=(CurlTransfer&& other) noexcept;
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  // The library's global set-up; open() does it when it has not been done.
+  static void initialise();
 
   // Makes the handle and sets it up for the target; false when that cannot be done.
   [[nodiscard]] bool open(const TransferTarget& target);

@@ -68,12 +68,12 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   Bytes& bodyBytes = parameters.bodyBytes ? *parameters.bodyBytes : ownBodyBytes;
 
   const int method = parameters.method < 0 || parameters.method > 7 ? kGet : parameters.method;
-  const bool secure = equals(toLower(left(address, 8)), "https://");
+  UrlEndpoint endpoint = UrlEndpointOf(address);
 
   detail::TransferTarget target;
-  target.scheme = secure ? detail::Scheme::Https : detail::Scheme::Http;
-  target.host = UrlHost(address);
-  target.port = UrlPort(address);
+  target.scheme = endpoint.secure ? detail::Scheme::Https : detail::Scheme::Http;
+  target.host = std::move(endpoint.host);
+  target.port = endpoint.port;
   target.objectName = UrlPath(address);
   target.verb = kVerbs[method];
   target.agent = RequestAgent(headers);
@@ -81,11 +81,16 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   target.redirects = parameters.redirects;
   target.cookieEngine =
       cookiesSupplied ? detail::CookieEngine::Off : detail::CookieEngine::ForThisCall;
+  target.bodyLimit = parameters.bodyLimit;
 
   detail::TransferAnswer answer;
   {
     detail::CurlTransfer transfer;
-    if (!transfer.open(target)) return {};
+    if (!transfer.open(target)) {
+      if (parameters.failure) *parameters.failure = "the request could not be set up";
+      if (parameters.status) *parameters.status = 0;
+      return {};
+    }
 
     headers = CompleteRequestHeaders(headers, address, method, cookies);
     const Bytes* body = nullptr;
@@ -103,7 +108,11 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   if (parameters.mergeCookies == CookieMerging::Merge && cookiesSupplied) {
     answerCookies = MergeCookies(cookies, answerCookies);
   }
+  if (parameters.status) *parameters.status = answer.status;
+  if (parameters.failure) *parameters.failure = std::move(answer.failure);
   return std::move(answer.body);
 }
+
+void PrepareWebRequest() { detail::CurlTransfer::initialise(); }
 
 }  // namespace idq

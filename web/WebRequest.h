@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "text/Bytes.h"
 #include "text/Text.h"
 
@@ -31,10 +33,21 @@ struct WebRequestParameters {
   // host:port of an HTTP proxy; empty for a direct connection.
   Text proxy;
   CookieMerging mergeCookies = CookieMerging::Merge;
+  // The body is read up to this many bytes; past that the exchange ends and what came is
+  // given, cut there.
+  std::size_t bodyLimit = Bytes::kMaxLength;
+  // Receives the final answer's HTTP status, 0 when none came.
+  int* status = nullptr;
+  // Receives why the exchange failed or was cut (libcurl's reason), empty when it did not.
+  Text* failure = nullptr;
 };
 
 // One HTTP or HTTPS exchange. Gives the answer body exactly as received, whatever the status;
 // empty when the request cannot be set up (then no parameter changes) or nothing was read.
 Bytes WebRequest(const Text& address, const WebRequestParameters& parameters = {});
+
+// Sets up the global state of the transfer library ahead of the first request, which would
+// otherwise do it itself.
+void PrepareWebRequest();
 
 }  // namespace idq

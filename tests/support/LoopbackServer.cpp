@@ -140,8 +140,8 @@ struct LoopbackServer::Tls {
   ~Tls() { SSL_CTX_free(context); }
 };
 
-LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certificate)
-    : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certificate, Family family)
+    : handler_(std::move(handler)), family_(family) {
   if (certificate != nullptr) {
     tls_ = std::make_unique<Tls>();
     tls_->context = SSL_CTX_new(TLS_server_method());
@@ -153,19 +153,24 @@ LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certifica
       return;
     }
   }
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool ipv6 = family == Family::Ipv6;
+  listener_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 16) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+  sockaddr_in6 address6{};
+  address6.sin6_family = AF_INET6;
+  address6.sin6_addr = in6addr_loopback;
+  auto* bound =
+      ipv6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address);
+  socklen_t size = ipv6 ? sizeof address6 : sizeof address;
+  if (bind(listener_, bound, size) != 0 || listen(listener_, 16) != 0 ||
+      getsockname(listener_, bound, &size) != 0) {
     close(listener_);
     listener_ = -1;
     return;
   }
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(ipv6 ? address6.sin6_port : address.sin_port);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -176,7 +181,8 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::url(const std::string& path) const {
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+  const char* host = family_ == Family::Ipv6 ? "[::1]" : "127.0.0.1";
+  return std::string(tls_ ? "https" : "http") + "://" + host + ":" + std::to_string(port_) + path;
 }
 
 std::vector<std::string> LoopbackServer::requests() const {

@@ -46,14 +46,17 @@ class TestCertificate {
   bool made_ = false;
 };
 
-// An HTTP (or, with a certificate, HTTPS) server on 127.0.0.1 with an ephemeral port. It
+// An HTTP (or, with a certificate, HTTPS) server on loopback with an ephemeral port. It
 // records every request's exact bytes and answers each with the handler's reply. One
 // connection at a time; every wait is bounded and the destructor stops it.
 class LoopbackServer {
  public:
   using Handler = std::function<Reply(const std::string& request)>;
+  enum class Family { Ipv4, Ipv6 };
 
-  explicit LoopbackServer(Handler handler, const TestCertificate* certificate = nullptr);
+  // On 127.0.0.1, or on ::1 for Family::Ipv6.
+  explicit LoopbackServer(Handler handler, const TestCertificate* certificate = nullptr,
+                          Family family = Family::Ipv4);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -70,6 +73,7 @@ class LoopbackServer {
   void serve(int socket);
 
   Handler handler_;
+  Family family_ = Family::Ipv4;
   std::unique_ptr<Tls> tls_;
   int listener_ = -1;
   int port_ = 0;

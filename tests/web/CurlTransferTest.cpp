@@ -40,8 +40,12 @@ TEST(CurlTransferTest, RefusesTargetsItCannotReachAsNamed) {
     Text host;
     int port;
   } rows[] = {
-      {"empty host", "", 80},   {"user info", "user@host", 80},    {"space", "a b", 80},
-      {"bracket", "[::1]", 80}, {"port too large", "host", 65536}, {"negative port", "host", -1},
+      {"empty host", "", 80},
+      {"user info", "user@host", 80},
+      {"space", "a b", 80},
+      {"open bracket", "[::1", 80},
+      {"port too large", "host", 65536},
+      {"negative port", "host", -1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

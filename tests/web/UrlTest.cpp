@@ -31,6 +31,10 @@ TEST(UrlTest, EdgeCases) {
       {"default port from the first five bytes", "httpsvc/x", "httpsvc", "httpsvc", 443, "/x"},
       {"host found first inside the scheme", "http://http/x", "http", "http", 80, "//http/x"},
       {"path keeps its case and dots", "http://q/A/../B?Q", "q", "q", 80, "/A/../B?Q"},
+      {"bracketed IPv6 with port", "http://[::1]:8080/x", "[::1]", "[::1]:8080", 8080, "/x"},
+      {"bracketed IPv6 without port", "https://[2001:DB8::1]", "[2001:db8::1]", "[2001:db8::1]",
+       443, "/"},
+      {"text after the bracket is no port", "http://[::1]x/", "[::1]x", "[::1]x", 80, "/"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -38,6 +42,30 @@ TEST(UrlTest, EdgeCases) {
     EXPECT_EQ(UrlHost(row.address, PortInHost::Keep), row.hostWithPort);
     EXPECT_EQ(UrlPort(row.address), row.port);
     EXPECT_EQ(UrlPath(row.address), row.path);
+  }
+}
+
+TEST(UrlTest, PlainAndLoopbackHosts) {
+  const struct {
+    const char* host;
+    bool plain;
+    bool loopback;
+  } rows[] = {
+      {"", false, false},          {"idcard.example.com", true, false},
+      {"a_b-c.d", true, false},    {"localhost", true, true},
+      {"LocalHost", true, true},   {"localhost.example", true, false},
+      {"127.0.0.1", true, true},   {"127.255.1.2", true, true},
+      {"127.1", true, false},      {"1270.0.0.1", true, false},
+      {"128.0.0.1", true, false},  {"[::1]", true, true},
+      {"[::2]", true, false},      {"[::ffff:127.0.0.1]", true, false},
+      {"[::1", false, false},      {"[host]", false, false},
+      {"user@host", false, false}, {"host?x=1", false, false},
+      {"a b", false, false},       {"h%2e", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.host);
+    EXPECT_EQ(IsPlainHost(Text(row.host)), row.plain);
+    EXPECT_EQ(IsLoopbackHost(Text(row.host)), row.loopback);
   }
 }
 

@@ -1,0 +1,129 @@
+// The service address as the settings file gives it: every address the check lets through
+// reaches the loopback server it names, and every other one is refused before a request.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "app/WebLookupFetch.h"
+#include "tests/support/LoopbackServer.h"
+#include "text/TextOps.h"
+
+namespace idq {
+namespace {
+
+using testing::LoopbackServer;
+using testing::okReply;
+
+constexpr const char* kCode = "7c3a9e2f51b84d06a8e5f13c92b07d4e";
+
+// A private folder with one settings file, removed again at the end.
+class SettingsFolder {
+ public:
+  SettingsFolder() {
+    char pattern[] = "/tmp/idq-address-XXXXXX";
+    folder_ = mkdtemp(pattern) != nullptr ? pattern : "";
+    chmod(folder_.c_str(), 0700);
+  }
+  ~SettingsFolder() {
+    unlink(path().c_str());
+    rmdir(folder_.c_str());
+  }
+  SettingsFolder(const SettingsFolder&) = delete;
+  SettingsFolder& operator=(const SettingsFolder&) = delete;
+
+  Settings readWith(const std::string& baseAddress) {
+    {
+      std::ofstream(path(), std::ios::trunc)
+          << "[service]\nappCode = " << kCode << "\nbaseAddress = " << baseAddress << "\n";
+    }
+    chmod(path().c_str(), 0600);
+    return Settings::read(path());
+  }
+
+ private:
+  std::string path() const { return folder_ + "/settings.ini"; }
+  std::string folder_;
+};
+
+std::string replaced(std::string text, const std::string& mark, const std::string& value) {
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+    text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+TEST(ServiceAddressTest, EachAddressIsRefusedOrReachesItsLoopbackServer) {
+  const struct {
+    const char* address;  // PORT and PORT6 stand for the two servers' ports
+    bool reaches;
+  } rows[] = {
+      {"http://127.0.0.1:PORT", true},
+      {"HTTP://127.0.0.1:PORT/", true},
+      {"http://localhost:PORT", true},
+      {"http://[::1]:PORT6", true},
+      // The host after the last "@" is loopback, but the request would go to the first one.
+      {"http://192.0.2.1:x@127.0.0.1:PORT", false},
+      {"https://evil.example:x@idcard.example.com", false},
+      {"http://127.0.0.1:PORT@192.0.2.1", false},
+      {"http://127.0.0.1:PORT/IDcard", false},
+      {"http://127.0.0.1:PORT?x=1", false},
+      {"http://127.0.0.1:PORT#x", false},
+      {"https://", false},
+      {"http://:PORT", false},
+      {"http://127.0.0.1:", false},
+      {"http://127.0.0.1:0", false},
+      {"http://127.0.0.1:65536", false},
+      {"http://127.0.0.1:PORTx", false},
+      {"http://127.0.0.1:-1", false},
+      {"http://127.0.0.1:PORT:PORT", false},
+      {"http://[::1", false},
+      {"http://[::1]x", false},
+      {"http://127.1:PORT", false},
+      {"http://192.0.2.1:PORT", false},
+      {"http://localhost.example:PORT", false},
+      {"https://a%2eb", false},
+      {"https://a\\b", false},
+      {"ftp://127.0.0.1:PORT", false},
+      {"127.0.0.1:PORT", false},
+  };
+  LoopbackServer server([](const std::string&) { return okReply("{}"); });
+  LoopbackServer server6([](const std::string&) { return okReply("{}"); }, nullptr,
+                         LoopbackServer::Family::Ipv6);
+  ASSERT_GT(server.port(), 0);
+  ASSERT_GT(server6.port(), 0);
+  SettingsFolder folder;
+  std::size_t requestsSoFar = 0;
+  for (const auto& row : rows) {
+    const std::string address =
+        replaced(replaced(row.address, "PORT6", std::to_string(server6.port())), "PORT",
+                 std::to_string(server.port()));
+    SCOPED_TRACE(address);
+    const Settings settings = folder.readWith(address);
+    if (!row.reaches) {
+      EXPECT_FALSE(settings.isValid());
+      EXPECT_NE(settings.problem().find("baseAddress"), std::string::npos) << settings.problem();
+      continue;
+    }
+    ASSERT_TRUE(settings.isValid()) << settings.problem();
+    AppState state;
+    fillConstantState(state, settings.appCode(), settings.baseAddress());
+    WebLookupFetch fetch;
+    const Bytes body =
+        fetch.fetch(concat(state.baseAddress, state.lookupPath, state.queryPrefix, "1"),
+                    concat("Authorization:APPCODE ", settings.appCode()));
+    EXPECT_EQ(body, Bytes("{}"));
+    EXPECT_TRUE(fetch.lastFailure().isEmpty()) << fetch.lastFailure().c_str();
+    const std::size_t requests = server.requests().size() + server6.requests().size();
+    EXPECT_EQ(requests, requestsSoFar + 1);
+    requestsSoFar = requests;
+  }
+}
+
+}  // namespace
+}  // namespace idq
