@@ -142,12 +142,22 @@ TEST_F(HostileAnswer, JsonNestedAHundredThousandDeep) {
   EXPECT_EQ(outcome.shown, kHeading);
 }
 
-TEST_F(HostileAnswer, FiftyMebibyteStringValue) {
-  boundMiB_ = 1024;
-  const std::string huge = "110101" + std::string(50 * kMiB, '7');
-  const Outcome outcome = query(okWith(answerWithCardNo(huge)));
-  ASSERT_TRUE(showsTheAnswer(outcome));
-  EXPECT_GT(outcome.shown.length(), static_cast<int>(50 * kMiB));
+// A lookup answer is a few hundred bytes: the body is cut at 256 KiB, so a larger one ends
+// in the heading, fast and in little memory, while one just under the limit still shows.
+TEST_F(HostileAnswer, AnswersPastTheLimitAreCutAndShowTheHeading) {
+  const std::string justUnder = answerWithCardNo("110101" + std::string(250 * 1024, '7'));
+  ASSERT_LT(justUnder.size(), 256u * 1024);
+  EXPECT_TRUE(showsTheAnswer(query(okWith(justUnder))));
+
+  // Two hundred MiB of one field, made on the fly by the server.
+  const std::string start = answerWithCardNo("110101").substr(0, 60);
+  const std::uint64_t filler = 200 * kMiB;
+  const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(start.size() + filler) + "\r\n\r\n" +
+      start;
+  const Outcome outcome = query(Reply{head, filler});
+  EXPECT_FALSE(outcome.noticed);
+  EXPECT_EQ(outcome.shown, kHeading);
 }
 
 TEST_F(HostileAnswer, ServerThatTricklesOneByteASecond) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "tests/support/FixedView.h"
 #include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
+#include "web/detail/WebTimeouts.h"
 
 namespace idq {
 namespace {
@@ -17,6 +19,8 @@ using testing::FixedView;
 
 using testing::LoopbackServer;
 using testing::okReply;
+using testing::Reply;
+using testing::TestCertificate;
 
 Bytes bytesFrom(std::string_view data) { return Bytes(data); }
 
@@ -86,6 +90,65 @@ TEST(CardQueryWebTest, AnEmptyAnswerOpensTheNotice) {
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(view.hidden);
   EXPECT_TRUE(view.noticed);
+}
+
+// Each failed lookup says why, in words that hold neither the number nor the code.
+TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
+  const std::string code = "7c3a9e2f51b84d06a8e5f13c92b07d4e";
+  const std::string number = "110101199003071234";
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.made());
+  LoopbackServer ok([](const std::string&) { return okReply("{}"); });
+  LoopbackServer denied([](const std::string&) {
+    return Reply{"HTTP/1.1 401 Unauthorized\r\nContent-Length: 2\r\n\r\n{}"};
+  });
+  LoopbackServer huge([](const std::string&) {
+    return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", 1000000};
+  });
+  LoopbackServer untrusted([](const std::string&) { return okReply("{}"); }, &certificate);
+  LoopbackServer silent([](const std::string&) {
+    return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", 0, Reply::Then::Hold};
+  });
+  // A port nothing listens on: bound once, then closed.
+  int closedPort = 0;
+  {
+    LoopbackServer gone([](const std::string&) { return okReply(""); });
+    closedPort = gone.port();
+  }
+
+  const detail::WebTimeouts previous = detail::setWebTimeoutsForTesting(
+      {std::chrono::seconds(5), std::chrono::milliseconds(300), std::chrono::seconds(5)});
+  const struct {
+    const char* name;
+    std::string base;
+    const char* reason;  // "" for no failure
+    int bodyLength;
+  } rows[] = {
+      {"an answer", ok.url(""), "", 2},
+      {"an HTTP error status", denied.url(""), "HTTP status 401", 2},
+      {"an answer over the limit", huge.url(""), "longer than 262144 bytes", 262144},
+      {"an untrusted certificate", untrusted.url(""), "certificate", 0},
+      {"a silent server", silent.url(""), "", 0},
+      {"no server", "http://127.0.0.1:" + std::to_string(closedPort), "onnect", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WebLookupFetch fetch;
+    const Bytes body = fetch.fetch(Text(row.base + "/IDcard?cardno=" + number),
+                                   Text("Authorization:APPCODE " + code));
+    EXPECT_EQ(body.length(), row.bodyLength);
+    const std::string reason(fetch.lastFailure().view());
+    if (std::string(row.name) == "a silent server") {
+      EXPECT_FALSE(reason.empty());
+    } else if (*row.reason == '\0') {
+      EXPECT_TRUE(reason.empty()) << reason;
+    } else {
+      EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+    }
+    EXPECT_EQ(reason.find(number), std::string::npos) << reason;
+    EXPECT_EQ(reason.find(code), std::string::npos) << reason;
+  }
+  detail::setWebTimeoutsForTesting(previous);
 }
 
 }  // namespace

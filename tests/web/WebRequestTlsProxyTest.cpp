@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -55,6 +56,28 @@ TEST(WebRequestTlsTest, AnswersOnlyWhenTheCertificateIsTrusted) {
     EXPECT_EQ(answerHeaders, spaces(5000));
     EXPECT_EQ(server.requests().size(), 1u);
   }
+}
+
+// The TLS secrets of an exchange that carries the application code never reach a file. The
+// check runs in a fresh process, since libcurl reads the variable once, when it starts.
+TEST(WebRequestTlsTest, WritesNoKeyLogWhateverTheEnvironmentSays) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In the working folder, which the fresh process shares: it runs this body again up to the
+  // check, so a name made here would be made anew there.
+  const std::string keyLog = "idq-keylog-test.log";
+  unlink(keyLog.c_str());
+  EXPECT_EXIT(
+      {
+        setenv("SSLKEYLOGFILE", keyLog.c_str(), 1);
+        TestCertificate certificate;
+        TrustedBundle trusted(certificate);
+        LoopbackServer server([](const std::string&) { return okReply("secret"); }, &certificate);
+        const bool answered = WebRequest(textOf(server.url("/s"))) == bytesFrom("secret");
+        std::exit(answered ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(access(keyLog.c_str(), F_OK), 0) << "a key log was written";
+  unlink(keyLog.c_str());
 }
 
 TEST(WebRequestTlsTest, FollowsARedirectFromHttpToHttps) {
