@@ -36,6 +36,18 @@ QColor gradientColour(int fromBottom, int height) {
   return {mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue)};
 }
 
+// The text cut to kShownLength units, on a character boundary.
+QString shownPart(const QString& text) {
+  if (text.size() <= ResultLabel::kShownLength) return text;
+  qsizetype length = ResultLabel::kShownLength;
+  const QChar last = text.at(length - 1);
+  const QChar next = text.at(length);
+  if ((last.isHighSurrogate() && next.isLowSurrogate()) || (last == u'\r' && next == u'\n')) {
+    --length;
+  }
+  return text.left(length);
+}
+
 }  // namespace
 
 ResultLabel::ResultLabel(QWidget* parent) : QWidget(parent) {}
@@ -43,6 +55,7 @@ ResultLabel::ResultLabel(QWidget* parent) : QWidget(parent) {}
 void ResultLabel::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  shown_ = shownPart(text_);
   update();
 }
 
@@ -54,7 +67,7 @@ void ResultLabel::paintEvent(QPaintEvent*) {
   for (int y = 0; y < h; ++y) {
     painter.fillRect(0, y, width(), 1, gradientColour(h - 1 - y, h));
   }
-  const QString lines = displayLines(text_);
+  const QString lines = displayLines(shown_);
   const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
   painter.setFont(font());
   painter.setPen(kShadowColour);
@@ -68,13 +81,13 @@ void ResultLabel::paintEvent(QPaintEvent*) {
 // With IDQ_PAINTED_TEXT_FILE set, the text last painted is written there (UTF-8), so a test
 // driving the real program in an X server can read what the label shows.
 void ResultLabel::reportPainted() {
-  static const QString path = qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE");
-  if (path.isEmpty() || (reportedOnce_ && reported_ == text_)) return;
+  const QString path = qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE");
+  if (path.isEmpty() || (reportedOnce_ && reported_ == shown_)) return;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(text_.toUtf8());
+  file.write(shown_.toUtf8());
   if (file.commit()) {
-    reported_ = text_;
+    reported_ = shown_;
     reportedOnce_ = true;
   }
 }

@@ -7,14 +7,22 @@ namespace idq {
 
 // The result label: a vertical three-colour gradient under a text drawn twice, first in white
 // one pixel right and down, then in the text colour. Lines are centred, wrapped to the width,
-// broken at their line breaks, and start at the top.
+// broken at their line breaks, and start at the top. Only the start of a long text is laid
+// out, so a huge answer cannot stall painting.
 class ResultLabel : public QWidget {
  public:
+  // The most UTF-16 units laid out and painted; far more than the label's area can show.
+  static constexpr int kShownLength = 4096;
+
   explicit ResultLabel(QWidget* parent = nullptr);
 
   // Replaces the text and redraws; CR LF and LF both break lines.
   void setText(const QString& text);
+  // The whole text last set.
   [[nodiscard]] const QString& text() const { return text_; }
+  // What is painted: the text, or its first kShownLength units when longer, cut back by one
+  // rather than split a surrogate pair or a CR LF pair.
+  [[nodiscard]] const QString& shownText() const { return shown_; }
 
   [[nodiscard]] QSize sizeHint() const override;
 
@@ -25,6 +33,7 @@ class ResultLabel : public QWidget {
   void reportPainted();
 
   QString text_;
+  QString shown_;
   QString reported_;
   bool reportedOnce_ = false;
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
+#include <cstdlib>
 
 #include "app/ResultLabel.h"
 #include "app/WindowLook.h"
@@ -138,6 +141,65 @@ TEST(ResultLabelTest, LinesBreakAtLineBreaksAndWrapToTheWidth) {
     EXPECT_EQ((ink.violet.bottom() + lineSpacing / 2) / lineSpacing, c.lines);
     EXPECT_LE(ink.white.right(), 311);
   }
+}
+
+// Mixed ASCII, Chinese and line breaks, repeated to the given length in UTF-16 units.
+QString mixedText(int length) {
+  const QString piece = QString::fromUtf8("身份证 110101 北京市东城区\r\n");
+  QString text;
+  text.reserve(length);
+  while (text.size() < length) text += piece;
+  text.truncate(length);
+  return text;
+}
+
+TEST(ResultLabelTest, OnlyTheStartOfALongTextIsShown) {
+  constexpr int bound = ResultLabel::kShownLength;
+  const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
+  const QString tail(100, QChar(u'z'));
+  struct Case {
+    const char* name;
+    QString text;
+    int shownLength;
+  };
+  const Case cases[] = {
+      {"empty", QString(), 0},
+      {"short", QString::fromUtf8("\r\n\r\n身份证信息查询"), 11},
+      {"exactly the bound", mixedText(bound), bound},
+      {"one unit over", mixedText(bound + 1), bound},
+      {"a mebibyte", mixedText(1 << 20), bound},
+      {"pair across the bound", QString(bound - 1, u'a') + pair + tail, bound - 1},
+      {"pair ending at the bound", QString(bound - 2, u'a') + pair + tail, bound},
+      {"CR LF across the bound", QString(bound - 1, u'a') + "\r\n" + tail, bound - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResultLabel label;
+    label.setText(c.text);
+    EXPECT_EQ(label.text(), c.text);
+    EXPECT_EQ(label.shownText(), c.text.left(c.shownLength));
+  }
+}
+
+TEST(ResultLabelTest, PaintedReportHoldsOnlyTheStartOfAMebibyteText) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("painted.txt");
+  setenv("IDQ_PAINTED_TEXT_FILE", path.toLocal8Bit().constData(), 1);
+  const QString text = mixedText(1 << 20);
+  ResultLabel label;
+  label.setFont(WindowLook::defaultFont());
+  label.resize(312, 104);
+  label.setText(text);
+  static_cast<void>(render(label));
+  unsetenv("IDQ_PAINTED_TEXT_FILE");
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString painted = QString::fromUtf8(file.readAll());
+  EXPECT_LE(painted.size(), ResultLabel::kShownLength);
+  EXPECT_GT(painted.size(), ResultLabel::kShownLength - 2);
+  EXPECT_TRUE(text.startsWith(painted));
 }
 
 }  // namespace
