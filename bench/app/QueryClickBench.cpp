@@ -27,13 +27,15 @@
 #include "app/ResultLabel.h"
 #include "app/Settings.h"
 #include "app/Utf8ToLocal.h"
+#include "app/WebLookupFetch.h"
 
 namespace idq {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kBodyBytes = 256 * 1024;
+// As long as the lookup fetch lets an answer be.
+constexpr std::size_t kBodyBytes = WebLookupFetch::kBodyLimit;
 constexpr double kGoalSeconds = 0.5;
 const char* const kNumber = "110101199003071234";
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -369,16 +371,24 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
   };
   const std::string code = kCode;
   const Case cases[] = {
-      {"no file", std::nullopt, "cannot read"},
+      {"no file", std::nullopt, "is missing"},
       {"empty code", "[service]\nappCode =\nbaseAddress = https://api.example.com\n", "appCode"},
       {"plain http to a remote host",
        "[service]\nappCode = " + code + "\nbaseAddress = http://api.example.com\n", "baseAddress"},
+      {"a loopback host after user info",
+       "[service]\nappCode = " + code + "\nbaseAddress = http://192.0.2.1:x@127.0.0.1\n",
+       "baseAddress"},
+      {"a directory", "", "is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(settingsPath());
+    std::filesystem::remove_all(settingsPath());
     std::filesystem::remove(paintedPath());
-    if (c.content) writeSettings(*c.content);
+    if (std::string(c.name) == "a directory") {
+      std::filesystem::create_directory(settingsPath());
+    } else if (c.content) {
+      writeSettings(*c.content);
+    }
     startProgram();
     // The message box shows; the query window never does.
     const std::string box = waitForAnyWindow(program_.pid());
@@ -393,6 +403,95 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
     ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
     EXPECT_EQ(status, 2);
     EXPECT_FALSE(std::filesystem::exists(paintedPath()));
+  }
+}
+
+TEST_F(DesktopTest, AFailedLookupSaysWhyOnStandardError) {
+  const std::string address = startStandin();
+  // The stand-in refuses any other code with status 401.
+  const std::string wrongCode = "00000000000000000000000000000000";
+  writeSettings("[service]\nappCode = " + wrongCode + "\nbaseAddress = " + address + "\n");
+  startProgram();
+  const std::string window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_FALSE(window.empty());
+  typeAndClick(window, "110101199003071234");
+  const std::string line = "idcard-query: lookup failed: HTTP status 401\n";
+  EXPECT_TRUE(waitFor(
+      [&] { return readFile(folder_ + "/program.err").find(line) != std::string::npos; }, 10s))
+      << readFile(folder_ + "/program.err");
+  const std::string said = readFile(folder_ + "/program.err");
+  EXPECT_EQ(said.find(wrongCode), std::string::npos);
+  EXPECT_EQ(said.find("110101199003071234"), std::string::npos);
+}
+
+// The process holds the code: a crash leaves no core file, even where the limits allow one.
+TEST_F(DesktopTest, ACrashLeavesNoCoreFile) {
+  const std::string pattern = readFile("/proc/sys/kernel/core_pattern");
+  if (pattern.empty() || pattern[0] == '|' || pattern[0] == '/') {
+    GTEST_SKIP() << "core files do not go to the working folder here: " << pattern;
+  }
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &previous), 0);
+  const rlimit unlimited{previous.rlim_max, previous.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &unlimited), 0);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  const std::string window = startConfigured();
+  std::filesystem::current_path(before);
+  setrlimit(RLIMIT_CORE, &previous);
+  ASSERT_FALSE(window.empty());
+
+  kill(program_.pid(), SIGSEGV);
+  int status = -1;
+  ASSERT_TRUE(program_.waitExit(10s, status));
+  EXPECT_EQ(status, 128 + SIGSEGV);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    EXPECT_NE(entry.path().filename().string().rfind("core", 0), 0u) << entry.path();
+  }
+}
+
+// Without its lookup module the program could only ever show the notice: it says so instead.
+TEST_F(DesktopTest, AMissingOrBrokenLookupModuleEndsTheProgramWithStatusTwo) {
+  const std::string address = startStandin();
+  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  // A copy of the program in a folder of its own, where the module is looked for.
+  const std::string bin = folder_ + "/bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(IDQ_PROGRAM_PATH, bin + "/idcard-query");
+  const struct {
+    const char* name;
+    const char* module;  // nullptr: none
+    const char* said;
+  } rows[] = {
+      {"missing", nullptr, "idq-fetch.so is missing"},
+      {"not a module", "not a shared object", "the lookup module cannot be loaded"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(bin + "/idq-fetch.so");
+    if (row.module != nullptr) std::ofstream(bin + "/idq-fetch.so") << row.module;
+    ASSERT_TRUE(program_.start(
+        {bin + "/idcard-query"},
+        {{"XDG_CONFIG_HOME", folder_ + "/config"}, {"XDG_RUNTIME_DIR", folder_ + "/runtime"}},
+        folder_ + "/program.out", folder_ + "/program.err"));
+    EXPECT_TRUE(waitFor(
+        [&] { return readFile(folder_ + "/program.err").find(row.said) != std::string::npos; },
+        10s))
+        << readFile(folder_ + "/program.err");
+    std::string box;
+    waitFor(
+        [&] {
+          for (const std::string& window : visibleWindows(program_.pid())) {
+            if (outerGeometry(window).width != 380) box = window;
+          }
+          return !box.empty();
+        },
+        10s);
+    ASSERT_FALSE(box.empty()) << "no message";
+    pressKey(box, "Return");
+    int status = -1;
+    ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
+    EXPECT_EQ(status, 2);
   }
 }
 
