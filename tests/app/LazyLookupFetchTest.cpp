@@ -1,16 +1,62 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
 
 #include "app/LazyLookupFetch.h"
+#include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
-// Without its module the fetch gives the empty answer, as a failed exchange does, and the
-// query goes on to the notice.
-TEST(LazyLookupFetchTest, MissingModuleGivesAnEmptyAnswer) {
-  LazyLookupFetch fetch({"no-such-module.so", "../no/such/module.so", "/etc/passwd"});
+std::string executableFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  const std::string executable(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return executable.substr(0, executable.rfind('/') + 1);
+}
+
+// Without its module the fetch gives the empty answer, as a failed exchange does, and says why.
+TEST(LazyLookupFetchTest, MissingModuleGivesAnEmptyAnswerAndSaysWhy) {
+  LazyLookupFetch fetch({"no-such-module.so", "../no/such/module.so"});
+  EXPECT_EQ(fetch.locate(), "");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x")).isEmpty());
+    EXPECT_NE(find(fetch.lastFailure(), "lookup module", CaseMode::Exact), -1);
+  }
+}
+
+// A file that is not the module is found at start, and the load after start reports it.
+TEST(LazyLookupFetchTest, ABrokenModuleIsFoundAndItsLoadFails) {
+  const std::string name = "idq-broken-module-test.so";
+  const std::string path = executableFolder() + name;
+  std::ofstream(path) << "not a shared object";
+  LazyLookupFetch fetch({"no-such-module.so", name});
+  EXPECT_EQ(fetch.locate(), path);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::string fault;
+  fetch.loadInBackground([&](const std::string& why) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    fault = why;
+    done = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
+  }
+  EXPECT_FALSE(fault.empty());
+  // The click after a failed load gives the empty answer.
   EXPECT_TRUE(fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x")).isEmpty());
-  EXPECT_TRUE(fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x")).isEmpty());
+  EXPECT_NE(find(fetch.lastFailure(), "lookup module", CaseMode::Exact), -1);
+  unlink(path.c_str());
 }
 
 }  // namespace
