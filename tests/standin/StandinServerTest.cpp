@@ -5,11 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "json/JsonDocument.h"
 #include "standin/StandinService.h"
@@ -23,6 +26,7 @@ using namespace std::chrono_literals;
 using testing::StandinProcess;
 
 constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
+constexpr const char* kNumber = "110101199003071234";
 // Every wait of these tests ends by then at the latest.
 constexpr auto kDeadline = 5s;
 
@@ -149,6 +153,32 @@ class StandinServerTest : public ::testing::Test {
   std::string folder_;
   StandinProcess standin_;
 };
+
+TEST_F(StandinServerTest, TricklingClientsDoNotHoldUpOthers) {
+  // Twenty clients that never finish a request: most send it a byte at a time, the last few
+  // send nothing at all.
+  constexpr int kClients = 20;
+  constexpr int kTrickling = 16;
+  std::vector<Socket> slow;
+  for (int i = 0; i < kClients; ++i) {
+    slow.emplace_back(standin_.port());
+    ASSERT_TRUE(slow.back().connected());
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    const std::string request = lookupRequest(kNumber);
+    for (std::size_t at = 0; !done && at < request.size(); ++at) {
+      for (int i = 0; i < kTrickling; ++i) static_cast<void>(slow[i].send(request.substr(at, 1)));
+      for (int wait = 0; wait < 4 && !done; ++wait) std::this_thread::sleep_for(50ms);
+    }
+  });
+
+  const std::string answer = exchange(standin_.port(), lookupRequest(kNumber));
+  done = true;
+  trickle.join();
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+  EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
+}
 
 TEST_F(StandinServerTest, AnswerIsValidJsonWhateverTheNumberHolds) {
   struct Case {
