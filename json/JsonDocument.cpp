@@ -152,9 +152,11 @@ std::int32_t JsonDocument::GetCount(const Text& path) {
 
 void JsonDocument::Append(const Text& value, const Text& path, ValueForm form) {
   const Text target = optionalJoin(path);
-  run(Method::Eval,
-      concat("if (Object.prototype.toString.call(", target, ") != '[object Array]') ", target,
-             "=new Array(); ", target, ".push(", valueScript(value, form), ")"));
+  // The value is worked out as the argument, before the member is touched, so that JSON that
+  // does not parse leaves the member as it was.
+  run(Method::Eval, concat("(function (append__value) { if (Object.prototype.toString.call(",
+                           target, ") != '[object Array]') ", target, "=new Array(); ", target,
+                           ".push(append__value); })(", valueScript(value, form), ")"));
 }
 
 JsonDocument JsonDocument::GetElementObject(std::int32_t index, const Text& path) {

@@ -61,7 +61,7 @@ class JsonDocument {
   // when the path runs through a missing member.
   [[nodiscard]] virtual std::int32_t GetCount(const Text& path = Text());
   // Pushes the value onto the array at the path (the root when empty), which is made an array
-  // first if it is not one.
+  // first if it is not one; unchanged when JSON is asked for and the text is not JSON.
   virtual void Append(const Text& value, const Text& path = Text(),
                       ValueForm form = ValueForm::Text);
   // As GetObject, for the element of the array at the path (the root when empty).

@@ -32,7 +32,8 @@ class StandinService {
 
   // The UTF-8 JSON answer for a card number: birthday from digits 7 to 14, sex from the parity
   // of digit 17, the place from the six-digit address code. A number that is not 17 digits and
-  // a check character gives status "202" and no result.
+  // a check character gives status "202" and no result. The answer is valid UTF-8 whatever the
+  // number's bytes: one that is not part of a UTF-8 character comes back as U+FFFD.
   [[nodiscard]] static std::string answerJson(std::string_view cardNumber);
 
  private:

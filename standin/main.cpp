@@ -4,15 +4,13 @@
 //
 // The code is read from FILE (first line), so it never shows in a process list. --port 0 (the
 // default) takes a free port. Once listening it prints "port N" on a line of its own.
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "standin/StandinServer.h"
 #include "standin/StandinService.h"
 
 namespace {
@@ -55,23 +53,13 @@ int main(int argc, char** argv) {
   }
   if (!code.empty() && code.back() == '\r') code.pop_back();
 
-  const idq::StandinService service(code, mode);
-  httplib::Server server;
-  server.Get("/IDcard", [&](const httplib::Request& request, httplib::Response& response) {
-    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    const idq::StandinAnswer answer = service.answer(request.get_header_value("Authorization"),
-                                                     request.get_param_value("cardno"));
-    response.status = answer.status;
-    response.set_content(answer.body, answer.contentType.c_str());
-  });
-
-  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  idq::StandinServer server(idq::StandinService(code, mode), std::chrono::milliseconds(delayMs));
+  const int bound = server.listen(port);
   if (bound <= 0) {
     std::fprintf(stderr, "idcard-standin: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
   std::printf("port %d\n", bound);
   std::fflush(stdout);
-  return server.listen_after_bind() ? 0 : 1;
+  return server.serve() ? 0 : 1;
 }

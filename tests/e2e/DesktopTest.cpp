@@ -14,12 +14,18 @@
 #include <optional>
 #include <sstream>
 
-#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/StandinProcess.h"
 
 namespace idq::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::readFile;
+using testing::runCommand;
+using testing::StandinProcess;
+using testing::waitFor;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 constexpr int kScreenWidth = 1280;
@@ -164,20 +170,9 @@ class DesktopTest : public ::testing::Test {
 
   // Starts the stand-in with the given switches; gives its base address.
   std::string startStandin(const std::vector<std::string>& switches = {}) {
-    std::ofstream(folder_ + "/code") << kCode << "\n";
-    std::vector<std::string> argv = {IDQ_STANDIN_PATH, "--code-file", folder_ + "/code"};
-    argv.insert(argv.end(), switches.begin(), switches.end());
-    const std::string out = folder_ + "/standin.out";
-    EXPECT_TRUE(standin_.start(argv, {}, out, folder_ + "/standin.err"));
-    int port = -1;
-    waitFor(
-        [&] {
-          port = numberAfter(readFile(out), "port ");
-          return port > 0;
-        },
-        10s);
-    EXPECT_GT(port, 0) << "the stand-in did not report its port";
-    return "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, switches))
+        << "the stand-in did not report its port";
+    return standin_.address();
   }
 
   void writeSettings(const std::string& content) { std::ofstream(settingsPath()) << content; }
@@ -221,7 +216,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   std::string folder_;
-  ChildProcess standin_;
+  StandinProcess standin_;
   ChildProcess program_;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace idq::e2e {
+namespace idq::testing {
 
 bool ChildProcess::start(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& extra,
@@ -115,4 +115,4 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
-}  // namespace idq::e2e
+}  // namespace idq::testing

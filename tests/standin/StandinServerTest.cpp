@@ -1,0 +1,222 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "json/JsonDocument.h"
+#include "standin/StandinService.h"
+#include "tests/support/StandinProcess.h"
+#include "text/CodePage.h"
+
+namespace idq {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::StandinProcess;
+
+constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
+constexpr const char* kNumber = "110101199003071234";
+// Every wait of these tests ends by then at the latest.
+constexpr auto kDeadline = 5s;
+
+// One client socket, closed at the end.
+class Socket {
+ public:
+  explicit Socket(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return;
+    const timeval limit{std::chrono::seconds(kDeadline).count(), 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Socket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  Socket& operator=(Socket&&) = delete;
+
+  [[nodiscard]] bool connected() const { return fd_ >= 0; }
+  bool send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+  // Everything the server sends until it closes, or until the deadline.
+  std::string receiveAll() {
+    std::string received;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (true) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left <= 0ms) break;
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[4096];
+      const ssize_t count = recv(fd_, buffer, sizeof buffer, 0);
+      if (count <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(count));
+    }
+    return received;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string lookupRequest(const std::string& query) {
+  return "GET /IDcard?cardno=" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: APPCODE " +
+         kCode + "\r\nConnection: close\r\n\r\n";
+}
+
+// The whole answer to one request on a fresh connection; empty when there is none in time.
+std::string exchange(int port, const std::string& request) {
+  Socket client(port);
+  if (!client.connected() || !client.send(request)) return {};
+  return client.receiveAll();
+}
+
+std::string bodyOf(const std::string& answer) {
+  const auto end = answer.find("\r\n\r\n");
+  return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
+// U+10FFFF.
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = 1;
+    std::uint32_t point = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      point = lead & 0x07u;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      point = lead & 0x0Fu;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      point = lead & 0x1Fu;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (at + length > bytes.size()) return false;
+    for (std::size_t next = 1; next < length; ++next) {
+      const auto byte = static_cast<unsigned char>(bytes[at + next]);
+      if ((byte & 0xC0u) != 0x80u) return false;
+      point = (point << 6) | (byte & 0x3Fu);
+    }
+    const std::uint32_t smallest = length == 4 ? 0x10000 : length == 3 ? 0x800 : 0;
+    if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    at += length;
+  }
+  return true;
+}
+
+class StandinServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/idq-standin-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode));
+  }
+  void TearDown() override {
+    standin_.stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string folder_;
+  StandinProcess standin_;
+};
+
+TEST_F(StandinServerTest, TricklingClientsDoNotHoldUpOthers) {
+  // Twenty clients that never finish a request: most send it a byte at a time, the last few
+  // send nothing at all.
+  constexpr int kClients = 20;
+  constexpr int kTrickling = 16;
+  std::vector<Socket> slow;
+  for (int i = 0; i < kClients; ++i) {
+    slow.emplace_back(standin_.port());
+    ASSERT_TRUE(slow.back().connected());
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    const std::string request = lookupRequest(kNumber);
+    for (std::size_t at = 0; !done && at < request.size(); ++at) {
+      for (int i = 0; i < kTrickling; ++i) static_cast<void>(slow[i].send(request.substr(at, 1)));
+      for (int wait = 0; wait < 4 && !done; ++wait) std::this_thread::sleep_for(50ms);
+    }
+  });
+
+  const std::string answer = exchange(standin_.port(), lookupRequest(kNumber));
+  done = true;
+  trickle.join();
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+  EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
+}
+
+TEST_F(StandinServerTest, AnswerIsValidJsonWhateverTheNumberHolds) {
+  struct Case {
+    const char* name;
+    std::string query;
+    // The JSON text of idCard in the answer, between its quotes.
+    std::string idCard;
+  };
+  const std::string replacement = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"high bytes", "%80%FF", replacement + replacement},
+      {"invalid sequence", "%C3%28", replacement + "("},
+      {"cut-off character", "%E4%B8", replacement + replacement},
+      {"overlong slash", "%C0%AF", replacement + replacement},
+      {"surrogate", "%ED%A0%80", replacement + replacement + replacement},
+      {"past U+10FFFF", "%F4%90%80%80", replacement + replacement + replacement + replacement},
+      {"GBK bytes", "%D6%D0", replacement + replacement},
+      {"stray byte then digit", "%FF1", replacement + "1"},
+      {"valid character kept", "%E4%B8%AD", "\xE4\xB8\xAD"},
+      {"control bytes", "%00%01%1F%7F", "\\u0000\\u0001\\u001f\x7F"},
+      {"quotes and backslashes", "%22%5C%27", "\\\"\\\\'"},
+      {"percent junk", "%ZZ%4%", "%ZZ%4%"},
+      {"percent decoded once", "%2541", "%41"},
+      {"plus is a space", "1+2", "1 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string answer = exchange(standin_.port(), lookupRequest(c.query));
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+    const std::string body = bodyOf(answer);
+    EXPECT_TRUE(isValidUtf8(body)) << body;
+    JsonDocument document;
+    EXPECT_TRUE(document.Parse(utf8ToGbk(body))) << body;
+    EXPECT_EQ(document.GetText("status"), Text("202"));
+    EXPECT_EQ(body, R"({"status":"202","msg":"身份证号码格式错误","idCard":")" + c.idCard + "\"}");
+  }
+}
+
+}  // namespace
+}  // namespace idq
