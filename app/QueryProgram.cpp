@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/QueryWindow.h"
-#include "app/Settings.h"
 #include "app/WindowQueryView.h"
+#include "app/query/Settings.h"
 
 namespace idq {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/AppState.h"
-#include "app/CardQuery.h"
+#include "app/query/AppState.h"
+#include "app/query/CardQuery.h"
 
 namespace idq {
 

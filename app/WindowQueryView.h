@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CardQuery.h"
+#include "app/query/QueryServices.h"
 
 namespace idq {
 

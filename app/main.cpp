@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppState.h"
-#include "app/JsonAnswerDocument.h"
-#include "app/LazyLookupFetch.h"
-#include "app/ProcessSecrets.h"
 #include "app/QueryProgram.h"
-#include "app/Settings.h"
-#include "app/Utf8ToLocal.h"
+#include "app/query/AppState.h"
+#include "app/query/JsonAnswerDocument.h"
+#include "app/query/LazyLookupFetch.h"
+#include "app/query/ProcessSecrets.h"
+#include "app/query/Settings.h"
+#include "app/query/Utf8ToLocal.h"
 #include "text/Fatal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/Utf8ToLocal.h"
+#include "app/query/Utf8ToLocal.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/JsonAnswerDocument.h"
 #include "app/QueryProgram.h"
 #include "app/QueryWindow.h"
 #include "app/ResultLabel.h"
-#include "app/Settings.h"
-#include "app/Utf8ToLocal.h"
-#include "app/WebLookupFetch.h"
+#include "app/query/AppState.h"
+#include "app/query/JsonAnswerDocument.h"
+#include "app/query/Settings.h"
+#include "app/query/Utf8ToLocal.h"
+#include "app/query/WebLookupFetch.h"
 
 namespace idq {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Utf8ToLocal.h"
+#include "app/query/Utf8ToLocal.h"
 #include "json/DocumentScript.h"
 #include "json/JsonDocument.h"
 #include "text/Text.h"

@@ -20,8 +20,8 @@ extern char** environ;
 
 namespace {
 
-using idq::testing::LoopbackServer;
-using idq::testing::Reply;
+using idq::support::LoopbackServer;
+using idq::support::Reply;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kBodySize = 100ull * 1024 * 1024;

@@ -13,21 +13,21 @@
 #include <QTimer>
 #include <fstream>
 
-#include "app/AppState.h"
 #include "app/NoticeWindow.h"
 #include "app/QueryProgram.h"
 #include "app/QueryWindow.h"
 #include "app/ResultLabel.h"
-#include "app/Settings.h"
 #include "app/WindowLook.h"
-#include "tests/app/FixedProviders.h"
+#include "app/query/AppState.h"
+#include "app/query/Settings.h"
+#include "tests/support/QueryFakes.h"
 
 namespace idq {
 namespace {
 
-using testing_support::FixedDocuments;
-using testing_support::FixedFetch;
-using testing_support::PassThroughDecoding;
+using support::FixedDocuments;
+using support::FixedFetch;
+using support::PassThroughDecoding;
 
 const QString kTitleName = QString::fromUtf8("标签1");
 const QString kNumberName = QString::fromUtf8("标签2");

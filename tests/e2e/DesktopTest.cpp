@@ -21,11 +21,11 @@ namespace idq::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
-using testing::readFile;
-using testing::runCommand;
-using testing::StandinProcess;
-using testing::waitFor;
+using support::ChildProcess;
+using support::readFile;
+using support::runCommand;
+using support::StandinProcess;
+using support::waitFor;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 constexpr int kScreenWidth = 1280;

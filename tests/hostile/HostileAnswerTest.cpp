@@ -8,22 +8,22 @@
 #include <fstream>
 #include <string>
 
-#include "app/AppState.h"
-#include "app/CardQuery.h"
-#include "app/JsonAnswerDocument.h"
-#include "app/Utf8ToLocal.h"
-#include "app/WebLookupFetch.h"
-#include "tests/support/FixedView.h"
+#include "app/query/AppState.h"
+#include "app/query/CardQuery.h"
+#include "app/query/JsonAnswerDocument.h"
+#include "app/query/Utf8ToLocal.h"
+#include "app/query/WebLookupFetch.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/QueryFakes.h"
 #include "text/TextOps.h"
 #include "web/detail/WebTimeouts.h"
 
 namespace idq {
 namespace {
 
-using testing::FixedView;
-using testing::LoopbackServer;
-using testing::Reply;
+using support::FixedView;
+using support::LoopbackServer;
+using support::Reply;
 using namespace std::string_literals;
 
 constexpr std::size_t kMiB = 1 << 20;
@@ -43,7 +43,7 @@ std::string answerWithCardNo(const std::string& cardNo) {
 }
 
 Reply okWith(const std::string& body, const std::string& extraHeaderLines = "") {
-  return testing::okReply(body, extraHeaderLines);
+  return support::okReply(body, extraHeaderLines);
 }
 
 // Peak resident memory of this process so far, in MiB.

@@ -23,7 +23,7 @@ namespace idq {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::StandinProcess;
+using support::StandinProcess;
 
 constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
 constexpr const char* kNumber = "110101199003071234";

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace idq::testing {
+namespace idq::support {
 
 bool ChildProcess::start(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& extra,
@@ -115,4 +115,4 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
-}  // namespace idq::testing
+}  // namespace idq::support

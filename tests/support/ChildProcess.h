@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace idq::testing {
+namespace idq::support {
 
 // One started program. Its output goes to files; stop() ends it (TERM, then KILL) if it still
 // runs, and the destructor stops it.
@@ -41,11 +41,11 @@ std::string readFile(const std::string& path);
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds limit);
 
-}  // namespace idq::testing
+}  // namespace idq::support
 
 #include <thread>
 
-namespace idq::testing {
+namespace idq::support {
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -55,4 +55,4 @@ bool waitFor(Condition condition, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
-}  // namespace idq::testing
+}  // namespace idq::support

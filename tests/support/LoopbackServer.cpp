@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace idq::testing {
+namespace idq::support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -361,4 +361,4 @@ TinyProxy::~TinyProxy() {
 
 std::string TinyProxy::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-}  // namespace idq::testing
+}  // namespace idq::support

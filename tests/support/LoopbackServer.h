@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace idq::testing {
+namespace idq::support {
 
 // What the server does with one request.
 struct Reply {
@@ -106,4 +106,4 @@ class TinyProxy {
   bool running_ = false;
 };
 
-}  // namespace idq::testing
+}  // namespace idq::support

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace idq::testing {
+namespace idq::support {
 
 bool StandinProcess::start(const std::string& path, const std::string& folder,
                            const std::string& code, const std::vector<std::string>& switches) {
@@ -29,4 +29,4 @@ bool StandinProcess::start(const std::string& path, const std::string& folder,
 
 std::string StandinProcess::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-}  // namespace idq::testing
+}  // namespace idq::support

@@ -5,7 +5,7 @@
 
 #include "tests/support/ChildProcess.h"
 
-namespace idq::testing {
+namespace idq::support {
 
 // The stand-in service run as its own program on a free loopback port, with its code in a
 // file. The destructor stops it.
@@ -26,4 +26,4 @@ class StandinProcess {
   int port_ = -1;
 };
 
-}  // namespace idq::testing
+}  // namespace idq::support

@@ -8,8 +8,8 @@
 namespace idq::detail {
 namespace {
 
-using testing::LoopbackServer;
-using testing::okReply;
+using support::LoopbackServer;
+using support::okReply;
 
 TransferTarget targetOf(const LoopbackServer& server) {
   TransferTarget target;

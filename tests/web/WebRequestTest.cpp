@@ -12,9 +12,9 @@
 namespace idq {
 namespace {
 
-using testing::LoopbackServer;
-using testing::okReply;
-using testing::Reply;
+using support::LoopbackServer;
+using support::okReply;
+using support::Reply;
 
 const std::string kDefaultAgentLine =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
@@ -429,10 +429,10 @@ TEST(WebRequestTest, ReadsALargeBody) {
   ASSERT_EQ(static_cast<std::uint64_t>(body.length()), kSize);
   bool same = true;
   for (std::uint64_t i = 0; i < kSize && same; i += 4093) {
-    same = body.data()[i] == testing::fillerByte(i);
+    same = body.data()[i] == support::fillerByte(i);
   }
   EXPECT_TRUE(same);
-  EXPECT_EQ(body.data()[kSize - 1], testing::fillerByte(kSize - 1));
+  EXPECT_EQ(body.data()[kSize - 1], support::fillerByte(kSize - 1));
 }
 
 class StallTest : public ::testing::Test {

@@ -11,11 +11,11 @@
 namespace idq {
 namespace {
 
-using testing::LoopbackServer;
-using testing::okReply;
-using testing::Reply;
-using testing::TestCertificate;
-using testing::TinyProxy;
+using support::LoopbackServer;
+using support::okReply;
+using support::Reply;
+using support::TestCertificate;
+using support::TinyProxy;
 
 Text textOf(const std::string& bytes) { return Text(bytes); }
 Bytes bytesFrom(std::string_view data) { return Bytes(data); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CardQuery.h"
+#include "app/query/QueryServices.h"
 #include "text/Text.h"
 
 namespace idq {

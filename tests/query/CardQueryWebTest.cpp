@@ -4,42 +4,34 @@
 #include <memory>
 #include <string>
 
-#include "app/AppState.h"
-#include "app/CardQuery.h"
-#include "app/WebLookupFetch.h"
-#include "tests/support/FixedView.h"
+#include "app/query/AppState.h"
+#include "app/query/CardQuery.h"
+#include "app/query/WebLookupFetch.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/QueryFakes.h"
 #include "text/TextOps.h"
 #include "web/detail/WebTimeouts.h"
 
 namespace idq {
 namespace {
 
-using testing::FixedView;
+using support::FixedDocuments;
+using support::FixedView;
+using support::PassThroughDecoding;
 
-using testing::LoopbackServer;
-using testing::okReply;
-using testing::Reply;
-using testing::TestCertificate;
+using support::LoopbackServer;
+using support::okReply;
+using support::Reply;
+using support::TestCertificate;
 
 Bytes bytesFrom(std::string_view data) { return Bytes(data); }
 
-class PassThroughDecoding : public AnswerDecoding {
- public:
-  Text decode(const Text& utf8Text) override { return utf8Text; }
-};
-
-// Parses anything non-empty and answers every path with the path itself.
-class EchoDocument : public AnswerDocument {
- public:
-  bool Parse(const Text& text) override { return !text.isEmpty(); }
-  Text GetText(const Text& path) override { return path; }
-};
-
-class EchoDocuments : public AnswerDocumentFactory {
- public:
-  std::unique_ptr<AnswerDocument> construct() override { return std::make_unique<EchoDocument>(); }
-};
+// Any non-empty answer parses, and the card number reads as its own path.
+FixedDocuments echoingDocuments() {
+  FixedDocuments documents;
+  documents.fields = {{"result.cardNo", "result.cardNo"}};
+  return documents;
+}
 
 TEST(CardQueryWebTest, SendsTheLookupRequestThroughWebRequest) {
   LoopbackServer server([](const std::string&) { return okReply("{\"result\":{}}"); });
@@ -49,7 +41,7 @@ TEST(CardQueryWebTest, SendsTheLookupRequestThroughWebRequest) {
   FixedView view("110101199003071234");
   WebLookupFetch fetch;
   PassThroughDecoding decoding;
-  EchoDocuments documents;
+  FixedDocuments documents = echoingDocuments();
   CardQueryServices services{view, fetch, decoding, documents};
 
   CardQuery(state, services);
@@ -82,7 +74,7 @@ TEST(CardQueryWebTest, AnEmptyAnswerOpensTheNotice) {
   FixedView view("110101199003071234");
   WebLookupFetch fetch;
   PassThroughDecoding decoding;
-  EchoDocuments documents;
+  FixedDocuments documents = echoingDocuments();
   CardQueryServices services{view, fetch, decoding, documents};
 
   CardQuery(state, services);

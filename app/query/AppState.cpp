@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "app/query/AppState.h"
 
 namespace idq {
 

@@ -1,4 +1,4 @@
-#include "app/LazyLookupFetch.h"
+#include "app/query/LazyLookupFetch.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

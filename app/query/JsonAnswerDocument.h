@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/CardQuery.h"
+#include "app/query/QueryServices.h"
 #include "json/JsonDocument.h"
 
 namespace idq {

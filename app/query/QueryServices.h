@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/AppState.h"
 #include "text/Bytes.h"
 #include "text/Text.h"
 
@@ -63,9 +62,5 @@ struct CardQueryServices {
   AnswerDecoding& decoding;
   AnswerDocumentFactory& documents;
 };
-
-// The query button's procedure: one lookup of the card number in the edit box, ending with
-// the result label showing the answer's four lines or the heading.
-void CardQuery(AppState& state, CardQueryServices& services);
 
 }  // namespace idq

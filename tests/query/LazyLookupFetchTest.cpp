@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/LazyLookupFetch.h"
+#include "app/query/LazyLookupFetch.h"
 #include "text/TextOps.h"
 
 namespace idq {

@@ -1,4 +1,4 @@
-#include "app/ProcessSecrets.h"
+#include "app/query/ProcessSecrets.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>

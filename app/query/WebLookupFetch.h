@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/CardQuery.h"
+#include "app/query/QueryServices.h"
 
 namespace idq {
 

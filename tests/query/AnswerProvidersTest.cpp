@@ -2,18 +2,19 @@
 
 #include <string>
 
-#include "app/AppState.h"
-#include "app/CardQuery.h"
-#include "app/JsonAnswerDocument.h"
-#include "app/Utf8ToLocal.h"
+#include "app/query/AppState.h"
+#include "app/query/CardQuery.h"
+#include "app/query/JsonAnswerDocument.h"
+#include "app/query/Utf8ToLocal.h"
 #include "json/JsonDocument.h"
-#include "tests/support/FixedView.h"
+#include "tests/support/QueryFakes.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
-using testing::FixedView;
+using support::FixedFetch;
+using support::FixedView;
 
 TEST(Utf8ToLocal, Decodes) {
   struct Case {
@@ -81,22 +82,6 @@ TEST(AnswerDocument, NineReadsGiveGbkValues) {
   }
 }
 
-class FixedFetch final : public LookupFetch {
- public:
-  explicit FixedFetch(std::string body) : body_(std::move(body)) {}
-  Bytes fetch(const Text& address, const Text& header) override {
-    this->address = address;
-    this->header = header;
-    return Bytes(body_);
-  }
-
-  Text address;
-  Text header;
-
- private:
-  std::string body_;
-};
-
 struct QueryRun {
   Text label;
   bool noticed;
@@ -106,7 +91,7 @@ QueryRun runQuery(const std::string& body) {
   AppState state;
   fillConstantState(state, "0123456789abcdef0123456789abcdef", "https://id.example.test");
   FixedView view("110101199003074514");
-  FixedFetch fetch(body);
+  FixedFetch fetch{Bytes(body)};
   Utf8AnswerDecoding decoding;
   JsonAnswerDocumentFactory documents;
   CardQueryServices services{view, fetch, decoding, documents};

@@ -1,4 +1,4 @@
-#include "app/WebLookupFetch.h"
+#include "app/query/WebLookupFetch.h"
 
 #include <string>
 

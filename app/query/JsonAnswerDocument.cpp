@@ -1,4 +1,4 @@
-#include "app/JsonAnswerDocument.h"
+#include "app/query/JsonAnswerDocument.h"
 
 namespace idq {
 

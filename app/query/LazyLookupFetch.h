@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CardQuery.h"
+#include "app/query/QueryServices.h"
 
 namespace idq {
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CardQuery.h"
+#include "app/query/CardQuery.h"
+#include "tests/support/QueryFakes.h"
 #include "text/TextOps.h"
 
 namespace idq {
@@ -24,101 +25,11 @@ const std::string kPostcodeLabel = " \xD3\xCA\xB1\xE0\xA3\xBA";
 
 const char* const kValidNumber = "110101199003071234";
 
-// Everything the providers see, in order.
-struct Journal {
-  std::vector<std::string> events;
-  std::vector<std::string> addresses;
-  std::vector<std::string> headers;
-  std::vector<std::string> decoded;
-  int parses = 0;
-  std::string shown;
-};
-
-class FixedView : public QueryView {
- public:
-  explicit FixedView(Journal& journal) : journal_(journal) {}
-  Text number;
-  Text cardNumberText() override {
-    journal_.events.push_back("read");
-    return number;
-  }
-  void showResult(const Text& text) override {
-    journal_.events.push_back("show");
-    journal_.shown = text.bytes();
-  }
-  void hideQueryWindow() override { journal_.events.push_back("hide"); }
-  bool openNotice() override {
-    journal_.events.push_back("notice");
-    return true;
-  }
-
- private:
-  Journal& journal_;
-};
-
-class FixedFetch : public LookupFetch {
- public:
-  explicit FixedFetch(Journal& journal) : journal_(journal) {}
-  Bytes answer;
-  Bytes fetch(const Text& requestAddress, const Text& headerText) override {
-    journal_.events.push_back("fetch");
-    journal_.addresses.push_back(requestAddress.bytes());
-    journal_.headers.push_back(headerText.bytes());
-    return answer;
-  }
-
- private:
-  Journal& journal_;
-};
-
-// The fixed answers are local text already.
-class PassThroughDecoding : public AnswerDecoding {
- public:
-  explicit PassThroughDecoding(Journal& journal) : journal_(journal) {}
-  Text decode(const Text& utf8Text) override {
-    journal_.decoded.push_back(utf8Text.bytes());
-    return utf8Text;
-  }
-
- private:
-  Journal& journal_;
-};
-
-// Parses to a fixed table of paths instead of reading the text.
-class FixedDocument : public AnswerDocument {
- public:
-  FixedDocument(Journal& journal, bool parses, std::map<std::string, std::string> fields)
-      : journal_(journal), parses_(parses), fields_(std::move(fields)) {
-    journal_.events.push_back("construct");
-  }
-  ~FixedDocument() override { journal_.events.push_back("destroy"); }
-  bool Parse(const Text& text) override {
-    ++journal_.parses;
-    return parses_ && !text.isEmpty();
-  }
-  Text GetText(const Text& path) override {
-    const auto found = fields_.find(path.bytes());
-    return found == fields_.end() ? Text() : Text(found->second);
-  }
-
- private:
-  Journal& journal_;
-  bool parses_;
-  std::map<std::string, std::string> fields_;
-};
-
-class FixedDocuments : public AnswerDocumentFactory {
- public:
-  explicit FixedDocuments(Journal& journal) : journal_(journal) {}
-  bool parses = true;
-  std::map<std::string, std::string> fields;
-  std::unique_ptr<AnswerDocument> construct() override {
-    return std::make_unique<FixedDocument>(journal_, parses, fields);
-  }
-
- private:
-  Journal& journal_;
-};
+using support::FixedDocuments;
+using support::FixedFetch;
+using support::FixedView;
+using support::Journal;
+using support::PassThroughDecoding;
 
 std::map<std::string, std::string> fullAnswer() {
   return {{"result.cardNo", kValidNumber}, {"result.sex", "M"},
@@ -130,9 +41,10 @@ std::map<std::string, std::string> fullAnswer() {
 
 class CardQueryTest : public testing::Test {
  protected:
-  CardQueryTest() : view(journal), fetch(journal), decoding(journal), documents(journal) {
+  CardQueryTest()
+      : view(Text(), &journal), fetch(Bytes(), &journal), decoding(&journal), documents(&journal) {
     fillConstantState(state, "7c3a9e2f51b84d06a8e5f13c92b07d4e", "https://svc.example");
-    fetch.answer = Bytes("{\"result\":{}}");
+    fetch.body = Bytes("{\"result\":{}}");
     documents.fields = fullAnswer();
   }
 
@@ -140,7 +52,7 @@ class CardQueryTest : public testing::Test {
     view.number = number;
     CardQueryServices services{view, fetch, decoding, documents};
     CardQuery(state, services);
-    return journal.shown;
+    return view.shown.bytes();
   }
 
   Journal journal;
@@ -160,7 +72,7 @@ TEST_F(CardQueryTest, SendsTheAddressAndTheAuthorizationHeader) {
   EXPECT_EQ(journal.headers[0], "Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e");
   EXPECT_EQ(state.requestAddress, Text("https://svc.example/IDcard?cardno=440301198812120011"));
   EXPECT_EQ(state.cardNumber, Text("440301198812120011"));
-  EXPECT_EQ(state.answerBody, fetch.answer);
+  EXPECT_EQ(state.answerBody, fetch.body);
 }
 
 TEST_F(CardQueryTest, ShowsTheFourLinesByteForByte) {
@@ -243,7 +155,7 @@ TEST_F(CardQueryTest, AnEmptyAnswerHidesTheWindowAndOpensTheNotice) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     journal.events.clear();
-    fetch.answer = row.answer;
+    fetch.body = row.answer;
     EXPECT_EQ(run(kValidNumber), kHeading);
     EXPECT_EQ(journal.events, (std::vector<std::string>{"construct", "read", "fetch", "hide",
                                                         "notice", "show", "destroy"}));
@@ -251,7 +163,7 @@ TEST_F(CardQueryTest, AnEmptyAnswerHidesTheWindowAndOpensTheNotice) {
 }
 
 TEST_F(CardQueryTest, DecodesTheBodyUpToItsFirstZeroByte) {
-  fetch.answer = Bytes(std::string_view("{\"a\":1}\0tail", 12));
+  fetch.body = Bytes(std::string_view("{\"a\":1}\0tail", 12));
   run(kValidNumber);
   EXPECT_EQ(journal.decoded.back(), "{\"a\":1}");
 }

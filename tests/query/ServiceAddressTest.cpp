@@ -1,55 +1,36 @@
 // The service address as the settings file gives it: every address the check lets through
 // reaches the loopback server it names, and every other one is refused before a request.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
 
-#include "app/AppState.h"
-#include "app/Settings.h"
-#include "app/WebLookupFetch.h"
+#include "app/query/AppState.h"
+#include "app/query/Settings.h"
+#include "app/query/WebLookupFetch.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TemporaryFolder.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
-using testing::LoopbackServer;
-using testing::okReply;
+using support::LoopbackServer;
+using support::okReply;
 
 constexpr const char* kCode = "7c3a9e2f51b84d06a8e5f13c92b07d4e";
 
-// A private folder with one settings file, removed again at the end.
-class SettingsFolder {
- public:
-  SettingsFolder() {
-    char pattern[] = "/tmp/idq-address-XXXXXX";
-    folder_ = mkdtemp(pattern) != nullptr ? pattern : "";
-    chmod(folder_.c_str(), 0700);
+// Reads a settings file, private as it must be, that holds this base address.
+Settings readWith(const support::TemporaryFolder& folder, const std::string& baseAddress) {
+  const std::string path = folder.filePath("settings.ini");
+  {
+    std::ofstream(path, std::ios::trunc)
+        << "[service]\nappCode = " << kCode << "\nbaseAddress = " << baseAddress << "\n";
   }
-  ~SettingsFolder() {
-    unlink(path().c_str());
-    rmdir(folder_.c_str());
-  }
-  SettingsFolder(const SettingsFolder&) = delete;
-  SettingsFolder& operator=(const SettingsFolder&) = delete;
-
-  Settings readWith(const std::string& baseAddress) {
-    {
-      std::ofstream(path(), std::ios::trunc)
-          << "[service]\nappCode = " << kCode << "\nbaseAddress = " << baseAddress << "\n";
-    }
-    chmod(path().c_str(), 0600);
-    return Settings::read(path());
-  }
-
- private:
-  std::string path() const { return folder_ + "/settings.ini"; }
-  std::string folder_;
-};
+  chmod(path.c_str(), 0600);
+  return Settings::read(path);
+}
 
 std::string replaced(std::string text, const std::string& mark, const std::string& value) {
   for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
@@ -97,14 +78,14 @@ TEST(ServiceAddressTest, EachAddressIsRefusedOrReachesItsLoopbackServer) {
                          LoopbackServer::Family::Ipv6);
   ASSERT_GT(server.port(), 0);
   ASSERT_GT(server6.port(), 0);
-  SettingsFolder folder;
+  support::TemporaryFolder folder;
   std::size_t requestsSoFar = 0;
   for (const auto& row : rows) {
     const std::string address =
         replaced(replaced(row.address, "PORT6", std::to_string(server6.port())), "PORT",
                  std::to_string(server.port()));
     SCOPED_TRACE(address);
-    const Settings settings = folder.readWith(address);
+    const Settings settings = readWith(folder, address);
     if (!row.reaches) {
       EXPECT_FALSE(settings.isValid());
       EXPECT_NE(settings.problem().find("baseAddress"), std::string::npos) << settings.problem();

@@ -1,4 +1,4 @@
-#include "app/Utf8ToLocal.h"
+#include "app/query/Utf8ToLocal.h"
 
 #include "text/CodePage.h"
 

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
 
-#include "app/Settings.h"
+#include "app/query/Settings.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace idq {
 namespace {
@@ -17,12 +17,12 @@ constexpr const char* kCode = "7c3a9e2f51b84d06a8e5f13c92b07d4e";
 class SettingsTest : public ::testing::Test {
  protected:
   std::string write(const std::string& content, mode_t mode = 0600) {
-    const std::string path = folder.filePath("settings.ini").toStdString();
+    const std::string path = folder.filePath("settings.ini");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     chmod(path.c_str(), mode);
     return path;
   }
-  QTemporaryDir folder;
+  support::TemporaryFolder folder;
 };
 
 TEST_F(SettingsTest, ValidFilesGiveBothValues) {
@@ -167,9 +167,9 @@ TEST_F(SettingsTest, FilesOthersMayChangeAreRefusedAndFilesOthersMayReadAreNoted
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string path = write(content, row.file);
-    chmod(folder.path().toLocal8Bit().constData(), row.folder);
+    chmod(folder.path().c_str(), row.folder);
     const Settings settings = Settings::read(path);
-    chmod(folder.path().toLocal8Bit().constData(), 0700);
+    chmod(folder.path().c_str(), 0700);
     EXPECT_EQ(settings.isValid(), row.valid) << settings.problem();
     const std::string& said = row.valid ? settings.warning() : settings.problem();
     if (*row.note == '\0') {
@@ -184,7 +184,7 @@ TEST_F(SettingsTest, FilesOthersMayChangeAreRefusedAndFilesOthersMayReadAreNoted
 
 // A FIFO, a device or a huge file is refused at once, without reading it.
 TEST_F(SettingsTest, OnlyARegularFileOfAtMost64KiBIsRead) {
-  const std::string base = folder.path().toStdString();
+  const std::string base = folder.path();
   const std::string fifo = base + "/fifo.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string zero = base + "/zero.ini";
@@ -222,7 +222,7 @@ TEST_F(SettingsTest, OnlyARegularFileOfAtMost64KiBIsRead) {
 }
 
 TEST_F(SettingsTest, MissingFileNamesTheFile) {
-  const std::string path = folder.filePath("absent/settings.ini").toStdString();
+  const std::string path = folder.filePath("absent/settings.ini");
   const Settings settings = Settings::read(path);
   EXPECT_FALSE(settings.isValid());
   EXPECT_NE(settings.problem().find(path), std::string::npos);

@@ -1,4 +1,4 @@
-#include "app/CardQuery.h"
+#include "app/query/CardQuery.h"
 
 #include <string>
 
