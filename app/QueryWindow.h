@@ -28,6 +28,7 @@ class QueryWindow : public QWidget {
   [[nodiscard]] QString cardNumber() const;
   // Replaces the result label's text and redraws it.
   void setResult(const QString& text);
+  [[nodiscard]] ResultLabel& resultLabel() { return *resultLabel_; }
 
  private:
   void createControls();

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QPainter>
-#include <QSaveFile>
 #include <array>
 
 #include "app/WindowText.h"
@@ -75,21 +74,11 @@ void ResultLabel::paintEvent(QPaintEvent*) {
   painter.setPen(kTextColour);
   painter.drawText(rect(), flags, lines);
   painter.end();
-  reportPainted();
+  if (paintedReport_) paintedReport_(shown_);
 }
 
-// With IDQ_PAINTED_TEXT_FILE set, the text last painted is written there (UTF-8), so a test
-// driving the real program in an X server can read what the label shows.
-void ResultLabel::reportPainted() {
-  const QString path = qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE");
-  if (path.isEmpty() || (reportedOnce_ && reported_ == shown_)) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(shown_.toUtf8());
-  if (file.commit()) {
-    reported_ = shown_;
-    reportedOnce_ = true;
-  }
+void ResultLabel::setPaintedReport(std::function<void(const QString& shown)> report) {
+  paintedReport_ = std::move(report);
 }
 
 }  // namespace idq

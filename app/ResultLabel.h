@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace idq {
 
@@ -24,18 +25,18 @@ class ResultLabel : public QWidget {
   // rather than split a surrogate pair or a CR LF pair.
   [[nodiscard]] const QString& shownText() const { return shown_; }
 
+  // Runs after each paint with what was painted; an empty one does nothing.
+  void setPaintedReport(std::function<void(const QString& shown)> report);
+
   [[nodiscard]] QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void reportPainted();
-
   QString text_;
   QString shown_;
-  QString reported_;
-  bool reportedOnce_ = false;
+  std::function<void(const QString&)> paintedReport_;
 };
 
 }  // namespace idq

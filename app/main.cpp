@@ -1,11 +1,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/QueryProgram.h"
+#include "app/QueryWindow.h"
+#include "app/ResultLabel.h"
 #include "app/query/AppState.h"
 #include "app/query/JsonAnswerDocument.h"
 #include "app/query/LazyLookupFetch.h"
@@ -16,17 +20,11 @@
 
 namespace {
 
-// The state of this run; the fatal handler releases it too, since a fatal error never returns.
-idq::AppState* runState = nullptr;
-
 // Runs ReleaseAppState however main is left.
 class ReleaseAtEnd {
  public:
-  explicit ReleaseAtEnd(idq::AppState& state) : state_(state) { runState = &state; }
-  ~ReleaseAtEnd() {
-    runState = nullptr;
-    idq::ReleaseAppState(state_);
-  }
+  explicit ReleaseAtEnd(idq::AppState& state) : state_(state) {}
+  ~ReleaseAtEnd() { idq::ReleaseAppState(state_); }
   ReleaseAtEnd(const ReleaseAtEnd&) = delete;
   ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
 
@@ -35,8 +33,20 @@ class ReleaseAtEnd {
 };
 
 void onFatalError(const char* message) {
-  if (runState != nullptr) idq::ReleaseAppState(*runState);
   if (qApp != nullptr) QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(message));
+}
+
+// With IDQ_PAINTED_TEXT_FILE set, each new text the result label paints is written there
+// (UTF-8), so that a test driving the program in an X server can read what the label shows.
+void reportPaintedTextTo(idq::ResultLabel& label, const QString& path) {
+  if (path.isEmpty()) return;
+  label.setPaintedReport([path, last = std::optional<QString>()](const QString& shown) mutable {
+    if (last == shown) return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(shown.toUtf8());
+    if (file.commit()) last = shown;
+  });
 }
 
 // A fault that ends the program before any lookup: one line on standard error and a message.
@@ -50,7 +60,8 @@ int refuseToStart(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all, before the settings bring the code into memory.
+  idq::installOutOfMemoryHandler();
+  // Before the settings bring the code into memory.
   if (!idq::protectProcessSecrets()) {
     std::fprintf(stderr, "idcard-query: core dumps cannot be switched off\n");
   }
@@ -76,6 +87,8 @@ int main(int argc, char** argv) {
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
   idq::QueryProgram program(state, settings, fetch, decoding, documents);
+  reportPaintedTextTo(program.window().resultLabel(),
+                      qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE"));
   program.show();
   // Loaded once the window is up, so that neither the start nor the first click waits for it.
   QTimer::singleShot(0, &application, [&fetch, &application] {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace idq {
 namespace {
@@ -14,6 +15,10 @@ void fatalError(const char* message) {
   std::fflush(stderr);
   if (FatalHandler handler = installedHandler.exchange(nullptr)) handler(message);
   std::_Exit(3);
+}
+
+void installOutOfMemoryHandler() {
+  std::set_new_handler([] { fatalError("out of memory"); });
 }
 
 FatalHandler setFatalHandler(FatalHandler handler) { return installedHandler.exchange(handler); }

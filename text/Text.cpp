@@ -1,9 +1,6 @@
 #include "text/Text.h"
 
 #include <cstring>
-#include <new>
-
-#include "text/Fatal.h"
 
 namespace idq {
 namespace {
@@ -13,15 +10,9 @@ std::string_view untilNul(std::string_view bytes) {
   return nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
 }
 
-// Running out of memory ends the program with a message rather than an exception that no
-// caller expects: every operation here promises a value.
-[[noreturn]] void outOfMemory() { fatalError("out of memory"); }
-const bool kNewHandlerInstalled = (std::set_new_handler(outOfMemory), true);
-
 }  // namespace
 
 Text::Text(const char* bytes) {
-  static_cast<void>(kNewHandlerInstalled);
   if (bytes != nullptr) bytes_.assign(bytes, std::strlen(bytes));
 }
 

@@ -182,21 +182,20 @@ TEST(ResultLabelTest, OnlyTheStartOfALongTextIsShown) {
 }
 
 TEST(ResultLabelTest, PaintedReportHoldsOnlyTheStartOfAMebibyteText) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString path = folder.filePath("painted.txt");
-  setenv("IDQ_PAINTED_TEXT_FILE", path.toLocal8Bit().constData(), 1);
   const QString text = mixedText(1 << 20);
   ResultLabel label;
+  QString painted;
+  int reports = 0;
+  label.setPaintedReport([&](const QString& shown) {
+    painted = shown;
+    ++reports;
+  });
   label.setFont(WindowLook::defaultFont());
   label.resize(312, 104);
   label.setText(text);
   static_cast<void>(render(label));
-  unsetenv("IDQ_PAINTED_TEXT_FILE");
 
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QString painted = QString::fromUtf8(file.readAll());
+  EXPECT_EQ(reports, 1);
   EXPECT_LE(painted.size(), ResultLabel::kShownLength);
   EXPECT_GT(painted.size(), ResultLabel::kShownLength - 2);
   EXPECT_TRUE(text.startsWith(painted));

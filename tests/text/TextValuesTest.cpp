@@ -67,7 +67,7 @@ TEST(FatalDeathTest, RunsTheInstalledHandlerAfterTheMessage) {
 TEST(FatalDeathTest, RunningOutOfMemoryIsFatal) {
   EXPECT_EXIT(
       {
-        static_cast<void>(Text("make sure the text layer is initialised"));
+        installOutOfMemoryHandler();
         // Far more than any machine here has; the allocation itself must fail.
         char* volatile huge = new char[std::size_t{1} << 47];
         huge[0] = 1;
