@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "json/DocumentScript.h"
+#include "text/Ascii.h"
 #include "text/AutomationRegistry.h"
 
 namespace idq {
@@ -10,16 +11,8 @@ namespace {
 
 enum MemberId : int { kLanguage = 1, kAddCode = 2, kEval = 3 };
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Member names compare as the platform binds them: letter case ignored.
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return ascii::equalsIgnoringCase(a, b); }
 
 std::atomic<bool> registered{false};
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "text/Ascii.h"
+
 namespace idq {
 namespace {
 
@@ -119,21 +121,6 @@ std::string queryValue(std::string_view query, std::string_view name) {
   return {};
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The value of the first header line with the name (any case), or empty.
 std::string_view headerValue(std::string_view head, std::string_view name) {
   for (auto at = head.find("\r\n"); at != std::string_view::npos;) {
@@ -141,8 +128,8 @@ std::string_view headerValue(std::string_view head, std::string_view name) {
     const auto end = head.find("\r\n", start);
     const std::string_view line = head.substr(start, end - start);
     const auto colon = line.find(':');
-    if (colon != std::string_view::npos && sameLetters(line.substr(0, colon), name))
-      return trimmed(line.substr(colon + 1));
+    if (colon != std::string_view::npos && ascii::equalsIgnoringCase(line.substr(0, colon), name))
+      return ascii::trimSpaceAndTab(line.substr(colon + 1));
     at = end;
   }
   return {};

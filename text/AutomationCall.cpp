@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text/Ascii.h"
 #include "text/AutomationObject.h"
 #include "text/CodePage.h"
 
@@ -89,12 +90,8 @@ std::optional<double> spelledNumber(std::string_view text) {
 }
 
 std::optional<bool> spelledTruth(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower == "true") return true;
-  if (lower == "false") return false;
+  if (ascii::equalsIgnoringCase(text, "true")) return true;
+  if (ascii::equalsIgnoringCase(text, "false")) return false;
   const auto number = spelledNumber(text);
   if (!number) return std::nullopt;
   return *number != 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/Ascii.h"
 #include "web/Url.h"
 #include "web/detail/WebTimeouts.h"
 
@@ -59,26 +60,10 @@ bool appendLine(HeaderList& list, const std::string& line) {
   return true;
 }
 
-bool isBlank(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 // The object name as written, with only the bytes a URL cannot carry raw percent-encoded.
 std::string encodeObjectName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  encoded.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F) {
-      encoded.push_back('%');
-      encoded.push_back(kHex[byte >> 4]);
-      encoded.push_back(kHex[byte & 0x0F]);
-    } else {
-      encoded.push_back(c);
-    }
-  }
-  return encoded;
+  return ascii::percentEncode(name,
+                              [](unsigned char byte) { return byte <= 0x20 || byte >= 0x7F; });
 }
 
 // A header value cannot carry a line break; the agent ends at the first one.
@@ -300,7 +285,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
     // this header out"; "Name;" is its way of sending "Name:" with an empty value.
     const std::size_t colon = line.find(':');
     if (line.empty() || colon == std::string_view::npos || colon == 0) continue;
-    if (isBlank(line.substr(colon + 1))) {
+    if (ascii::isBlank(line.substr(colon + 1))) {
       ok = appendLine(state->headers, std::string(line.substr(0, colon)) + ";");
     } else {
       ok = appendLine(state->headers, std::string(line));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/Ascii.h"
 #include "text/TextOps.h"
 
 namespace idq {
@@ -36,23 +37,12 @@ constexpr int kLineEnds[] = {2, 4, 7, 9};
 // The typed number goes into the query as a value, so nothing in it may add parameters, cut
 // the query or break the request line.
 Text percentEncodeQueryValue(const Text& value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  encoded.reserve(static_cast<std::size_t>(value.length()));
-  for (const char c : value.view()) {
-    const auto byte = static_cast<unsigned char>(c);
+  return Text(ascii::percentEncode(value.view(), [](unsigned char byte) {
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                            ascii::isDigit(static_cast<char>(byte)) || byte == '-' || byte == '.' ||
                             byte == '_' || byte == '~';
-    if (unreserved) {
-      encoded.push_back(c);
-    } else {
-      encoded.push_back('%');
-      encoded.push_back(kHex[byte >> 4]);
-      encoded.push_back(kHex[byte & 0x0F]);
-    }
-  }
-  return Text(std::move(encoded));
+    return !unreserved;
+  }));
 }
 
 bool digitGroupsPass(const Text& cardNumber) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "text/Ascii.h"
 #include "web/Url.h"
 
 namespace idq {
@@ -21,29 +22,11 @@ constexpr std::string_view kBaseAddressKey = "baseAddress";
 constexpr std::string_view kFileRules =
     "; it must hold a [service] section with the keys appCode and baseAddress";
 
-std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 // Bytes 0x21..0x7E only: the value ends up inside a header line or a URL.
 bool isPrintableAscii(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x21 || byte > 0x7E) return false;
-  }
-  return true;
-}
-
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// `prefix` is lower case; schemes compare without case.
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lowered(text[i]) != prefix[i]) return false;
   }
   return true;
 }
@@ -73,7 +56,7 @@ IniValues parseIni(std::string_view content) {
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   while (!content.empty()) {
     const auto end = content.find_first_of("\r\n");
-    std::string_view line = trimBlanks(content.substr(0, end));
+    std::string_view line = ascii::trimSpaceAndTab(content.substr(0, end));
     if (end == std::string_view::npos) {
       content = {};
     } else {
@@ -83,14 +66,14 @@ IniValues parseIni(std::string_view content) {
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const auto close = line.find(']');
-      inSection =
-          close != std::string_view::npos && trimBlanks(line.substr(1, close - 1)) == kSection;
+      inSection = close != std::string_view::npos &&
+                  ascii::trimSpaceAndTab(line.substr(1, close - 1)) == kSection;
       continue;
     }
     const auto equals = line.find('=');
     if (!inSection || equals == std::string_view::npos) continue;
-    const std::string_view key = trimBlanks(line.substr(0, equals));
-    const std::string value(unquoted(trimBlanks(line.substr(equals + 1))));
+    const std::string_view key = ascii::trimSpaceAndTab(line.substr(0, equals));
+    const std::string value(unquoted(ascii::trimSpaceAndTab(line.substr(equals + 1))));
     if (key == kAppCodeKey) values.appCode = value;
     if (key == kBaseAddressKey) values.baseAddress = value;
   }
@@ -216,8 +199,8 @@ std::string Settings::checkBaseAddress(const std::string& address) {
   if (!isPrintableAscii(address)) return "must be plain ASCII with no spaces";
   constexpr std::string_view https = "https://";
   constexpr std::string_view http = "http://";
-  const bool secure = startsWithIgnoringCase(address, https);
-  if (!secure && !startsWithIgnoringCase(address, http)) return "must start with https://";
+  const bool secure = ascii::startsWithIgnoringCase(address, https);
+  if (!secure && !ascii::startsWithIgnoringCase(address, http)) return "must start with https://";
   const std::string_view authority = std::string_view(address).substr(secure ? 8 : 7);
   if (authority.empty()) return "has no host after the scheme";
   if (authority.find('@') != std::string_view::npos) return "must not hold a user name (\"@\")";
