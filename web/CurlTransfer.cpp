@@ -1,10 +1,9 @@
-#include "web/CurlTransfer.h"
+#include "web/detail/CurlTransfer.h"
 
 #include <curl/curl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -14,16 +13,11 @@
 
 #include "text/Ascii.h"
 #include "web/Url.h"
-#include "web/detail/WebTimeouts.h"
 
 namespace idq::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::atomic<long long> connectMilliseconds{WebTimeouts{}.connect.count()};
-std::atomic<long long> stallMilliseconds{WebTimeouts{}.stall.count()};
-std::atomic<long long> totalMilliseconds{WebTimeouts{}.total.count()};
 
 // Redirect chains are cut here so that a loop cannot hold the caller forever.
 constexpr long kMaxRedirects = 30;
@@ -66,6 +60,28 @@ std::string encodeObjectName(std::string_view name) {
                               [](unsigned char byte) { return byte <= 0x20 || byte >= 0x7F; });
 }
 
+const char* verbOf(HttpMethod method) {
+  switch (method) {
+    case HttpMethod::Get:
+      return "GET";
+    case HttpMethod::Post:
+      return "POST";
+    case HttpMethod::Head:
+      return "HEAD";
+    case HttpMethod::Put:
+      return "PUT";
+    case HttpMethod::Options:
+      return "OPTIONS";
+    case HttpMethod::Delete:
+      return "DELETE";
+    case HttpMethod::Trace:
+      return "TRACE";
+    case HttpMethod::Connect:
+      return "CONNECT";
+  }
+  return "GET";
+}
+
 // A header value cannot carry a line break; the agent ends at the first one.
 std::string agentLine(std::string_view agent) {
   return std::string(agent.substr(0, agent.find_first_of("\r\n")));
@@ -82,15 +98,6 @@ void adviseHugePages(char* data, std::size_t size) {
 }
 
 }  // namespace
-
-WebTimeouts setWebTimeoutsForTesting(WebTimeouts timeouts) {
-  WebTimeouts previous;
-  previous.connect =
-      std::chrono::milliseconds(connectMilliseconds.exchange(timeouts.connect.count()));
-  previous.stall = std::chrono::milliseconds(stallMilliseconds.exchange(timeouts.stall.count()));
-  previous.total = std::chrono::milliseconds(totalMilliseconds.exchange(timeouts.total.count()));
-  return previous;
-}
 
 struct CurlTransfer::State {
   EasyHandle easy;
@@ -213,10 +220,10 @@ bool CurlTransfer::open(const TransferTarget& target) {
   const std::string url = std::string(secure ? "https://" : "http://") +
                           std::string(target.host.view()) + ":" + std::to_string(port) +
                           encodeObjectName(target.objectName.view());
-  const std::string verb(target.verb.view());
+  const std::string verb = verbOf(target.method);
   const bool follow = target.redirects == Redirects::Follow;
   const char* caBundle = std::getenv("CURL_CA_BUNDLE");
-  state->stall = std::chrono::milliseconds(stallMilliseconds.load());
+  state->stall = target.timeouts.stall;
   state->bodyLimit = std::min(target.bodyLimit, Bytes::kMaxLength);
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
@@ -242,8 +249,8 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (caBundle != nullptr && *caBundle != '\0') set(CURLOPT_CAINFO, caBundle);
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMilliseconds.load()));
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(totalMilliseconds.load()));
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(target.timeouts.connect.count()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(target.timeouts.total.count()));
   // The body is handed over exactly as it came; only the chunked framing is undone.
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   // Larger reads than libcurl's 16 KiB default, as the curl tool does, for fewer calls.
@@ -257,11 +264,13 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_XFERINFOFUNCTION, &State::onProgress);
   set(CURLOPT_XFERINFODATA, static_cast<void*>(state));
   set(CURLOPT_NOPROGRESS, 0L);
-  if (verb == "HEAD") {
+  if (target.method == HttpMethod::Head) {
     // Set before any body, which would turn the request back into a POST.
     set(CURLOPT_NOBODY, 1L);
   }
-  if (verb != "GET" && verb != "POST") set(CURLOPT_CUSTOMREQUEST, verb.c_str());
+  if (target.method != HttpMethod::Get && target.method != HttpMethod::Post) {
+    set(CURLOPT_CUSTOMREQUEST, verb.c_str());
+  }
   if (!ok) return false;
 
   state->easy = std::move(easy);

@@ -1,20 +1,15 @@
 #include "web/WebRequest.h"
 
 #include "text/TextOps.h"
-#include "web/CurlTransfer.h"
 #include "web/HeaderText.h"
 #include "web/Url.h"
+#include "web/detail/CurlTransfer.h"
 
 namespace idq {
 namespace {
 
 const Text kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr int kAnswerHeaderSpaces = 5000;
-constexpr int kGet = 0;
-constexpr int kPost = 1;
-
-const char* const kVerbs[] = {"GET",     "POST",   "HEAD",  "PUT",
-                              "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 
 // The agent a header text asks for, or the default one when it names none.
 Text RequestAgent(const Text& headers) {
@@ -26,7 +21,7 @@ Text RequestAgent(const Text& headers) {
 }
 
 // The header text with the default lines it lacks; the tests match anywhere in the text.
-Text CompleteRequestHeaders(const Text& headers, const Text& address, int method,
+Text CompleteRequestHeaders(const Text& headers, const Text& address, HttpMethod method,
                             const Text& cookies) {
   Text result = headers;
   if (result.isEmpty()) {
@@ -40,7 +35,7 @@ Text CompleteRequestHeaders(const Text& headers, const Text& address, int method
   if (find(result, "Accept-Language:", CaseMode::Exact) == -1) {
     result = concat(result, "\r\nAccept-Language: zh-cn");
   }
-  if (method == kPost && find(result, "Content-Type:", CaseMode::Exact) == -1) {
+  if (method == HttpMethod::Post && find(result, "Content-Type:", CaseMode::Exact) == -1) {
     result = concat(result, "\r\nContent-Type: application/x-www-form-urlencoded");
   }
   if (!cookies.isEmpty()) {
@@ -52,6 +47,10 @@ Text CompleteRequestHeaders(const Text& headers, const Text& address, int method
 }
 
 }  // namespace
+
+HttpMethod HttpMethodFromNumber(int number) {
+  return number >= 0 && number <= 7 ? static_cast<HttpMethod>(number) : HttpMethod::Get;
+}
 
 Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   // Omitted variables are stand-ins whose values are dropped at the end.
@@ -67,7 +66,7 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   Text& answerHeaders = parameters.answerHeaders ? *parameters.answerHeaders : ownAnswerHeaders;
   Bytes& bodyBytes = parameters.bodyBytes ? *parameters.bodyBytes : ownBodyBytes;
 
-  const int method = parameters.method < 0 || parameters.method > 7 ? kGet : parameters.method;
+  const HttpMethod method = parameters.method;
   UrlEndpoint endpoint = UrlEndpointOf(address);
 
   detail::TransferTarget target;
@@ -75,13 +74,14 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   target.host = std::move(endpoint.host);
   target.port = endpoint.port;
   target.objectName = UrlPath(address);
-  target.verb = kVerbs[method];
+  target.method = method;
   target.agent = RequestAgent(headers);
   target.proxy = parameters.proxy;
   target.redirects = parameters.redirects;
   target.cookieEngine =
       cookiesSupplied ? detail::CookieEngine::Off : detail::CookieEngine::ForThisCall;
   target.bodyLimit = parameters.bodyLimit;
+  target.timeouts = parameters.timeouts;
 
   detail::TransferAnswer answer;
   {
@@ -94,7 +94,7 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
 
     headers = CompleteRequestHeaders(headers, address, method, cookies);
     const Bytes* body = nullptr;
-    if (method != kGet) {
+    if (method != HttpMethod::Get) {
       if (bodyBytes.isEmpty()) bodyBytes = toBytes(parameters.bodyText);
       body = &bodyBytes;
     }

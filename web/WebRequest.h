@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "text/Bytes.h"
@@ -8,14 +9,27 @@
 namespace idq {
 
 enum class Redirects { Follow, DoNotFollow };
+
+enum class HttpMethod { Get, Post, Head, Put, Options, Delete, Trace, Connect };
+
+// 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; any other number GET.
+[[nodiscard]] HttpMethod HttpMethodFromNumber(int number);
+
+// How long a request may take to connect, how long it may receive nothing once connected,
+// and how long the whole exchange may take: a server that trickles its answer never stalls
+// it, and the caller may be waiting on the user-interface thread.
+struct WebTimeouts {
+  std::chrono::milliseconds connect{60000};
+  std::chrono::milliseconds stall{30000};
+  std::chrono::milliseconds total{120000};
+};
 enum class CookieMerging { Merge, DoNotMerge };
 
 // What one request carries besides its address. The pointer members are the caller's own
 // variables for the values that are read and written back; a null pointer means the value is
 // omitted and behaves as a fresh empty variable whose final value is dropped.
 struct WebRequestParameters {
-  // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; others are GET.
-  int method = 0;
+  HttpMethod method = HttpMethod::Get;
   // The body when `bodyBytes` is empty; not sent for GET.
   Text bodyText;
   // The cookie list to send. Supplying it, even empty, switches the per-call cookie engine off;
@@ -40,6 +54,7 @@ struct WebRequestParameters {
   int* status = nullptr;
   // Receives why the exchange failed or was cut (libcurl's reason), empty when it did not.
   Text* failure = nullptr;
+  WebTimeouts timeouts;
 };
 
 // One HTTP or HTTPS exchange. Gives the answer body exactly as received, whatever the status;

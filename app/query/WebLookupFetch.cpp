@@ -25,7 +25,7 @@ Text withoutSecrets(const Text& reason, const Text& requestAddress, const Text& 
 
 }  // namespace
 
-WebLookupFetch::WebLookupFetch() { PrepareWebRequest(); }
+WebLookupFetch::WebLookupFetch(WebTimeouts timeouts) : timeouts_(timeouts) { PrepareWebRequest(); }
 
 Bytes WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   // A supplied empty cookie list switches cookie handling off for the request; the completed
@@ -45,6 +45,7 @@ Bytes WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) 
   parameters.bodyLimit = kBodyLimit;
   parameters.status = &status;
   parameters.failure = &failure;
+  parameters.timeouts = timeouts_;
   Bytes body = WebRequest(requestAddress, parameters);
 
   if (failure.isEmpty() && status >= kFirstErrorStatus) {

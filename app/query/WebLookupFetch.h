@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/query/QueryServices.h"
+#include "web/WebRequest.h"
 
 namespace idq {
 
@@ -14,13 +15,14 @@ class WebLookupFetch : public LookupFetch {
   static constexpr std::size_t kBodyLimit = 256 * 1024;
 
   // Sets up the transfer library, so that the first query does not pay for it.
-  WebLookupFetch();
+  explicit WebLookupFetch(WebTimeouts timeouts = {});
 
   // The answer body, empty when the exchange failed; cut at kBodyLimit.
   Bytes fetch(const Text& requestAddress, const Text& headerText) override;
   [[nodiscard]] Text lastFailure() const override { return failure_; }
 
  private:
+  WebTimeouts timeouts_;
   Text failure_;
 };
 

@@ -16,7 +16,6 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/QueryFakes.h"
 #include "text/TextOps.h"
-#include "web/detail/WebTimeouts.h"
 
 namespace idq {
 namespace {
@@ -65,12 +64,12 @@ struct Outcome {
   bool noticed = false;
 };
 
-Outcome query(const Reply& reply) {
+Outcome query(const Reply& reply, WebTimeouts timeouts = {}) {
   LoopbackServer server([&](const std::string&) { return reply; });
   AppState state;
   fillConstantState(state, "7c3a9e2f51b84d06a8e5f13c92b07d4e", Text(server.url("").c_str()));
   FixedView view(kNumber);
-  WebLookupFetch fetch;
+  WebLookupFetch fetch(timeouts);
   Utf8AnswerDecoding decoding;
   JsonAnswerDocumentFactory documents;
   CardQueryServices services{view, fetch, decoding, documents};
@@ -162,13 +161,11 @@ TEST_F(HostileAnswer, AnswersPastTheLimitAreCutAndShowTheHeading) {
 
 TEST_F(HostileAnswer, ServerThatTricklesOneByteASecond) {
   // The whole exchange has a limit; shortened here, what came by then is the answer.
-  const detail::WebTimeouts previous = detail::setWebTimeoutsForTesting(
-      {std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(3)});
   const auto started = std::chrono::steady_clock::now();
   const Outcome outcome =
-      query(Reply{"HTTP/1.1 200 OK\r\nContent-Length: 600\r\n\r\n", 600, Reply::Then::Trickle});
+      query(Reply{"HTTP/1.1 200 OK\r\nContent-Length: 600\r\n\r\n", 600, Reply::Then::Trickle},
+            {std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(3)});
   const auto took = std::chrono::steady_clock::now() - started;
-  detail::setWebTimeoutsForTesting(previous);
   EXPECT_FALSE(outcome.noticed);
   EXPECT_EQ(outcome.shown, kHeading);
   EXPECT_LT(took, std::chrono::seconds(60));

@@ -10,7 +10,6 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/QueryFakes.h"
 #include "text/TextOps.h"
-#include "web/detail/WebTimeouts.h"
 
 namespace idq {
 namespace {
@@ -108,8 +107,8 @@ TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
     closedPort = gone.port();
   }
 
-  const detail::WebTimeouts previous = detail::setWebTimeoutsForTesting(
-      {std::chrono::seconds(5), std::chrono::milliseconds(300), std::chrono::seconds(5)});
+  const WebTimeouts timeouts{std::chrono::seconds(5), std::chrono::milliseconds(300),
+                             std::chrono::seconds(5)};
   const struct {
     const char* name;
     std::string base;
@@ -125,7 +124,7 @@ TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    WebLookupFetch fetch;
+    WebLookupFetch fetch(timeouts);
     const Bytes body = fetch.fetch(Text(row.base + "/IDcard?cardno=" + number),
                                    Text("Authorization:APPCODE " + code));
     EXPECT_EQ(body.length(), row.bodyLength);
@@ -140,7 +139,6 @@ TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
     EXPECT_EQ(reason.find(number), std::string::npos) << reason;
     EXPECT_EQ(reason.find(code), std::string::npos) << reason;
   }
-  detail::setWebTimeoutsForTesting(previous);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/support/LoopbackServer.h"
-#include "web/CurlTransfer.h"
+#include "web/detail/CurlTransfer.h"
 
 namespace idq::detail {
 namespace {

@@ -7,7 +7,6 @@
 #include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
 #include "web/WebRequest.h"
-#include "web/detail/WebTimeouts.h"
 
 namespace idq {
 namespace {
@@ -125,7 +124,7 @@ TEST(WebRequestTest, SendsTheCompletedHeaderText) {
     Text headers = row.headers;
     Text cookies = row.cookies != nullptr ? row.cookies : "";
     WebRequestParameters parameters;
-    parameters.method = row.method;
+    parameters.method = HttpMethodFromNumber(row.method);
     parameters.bodyText = row.bodyText;
     parameters.headers = &headers;
     parameters.cookies = row.cookies != nullptr ? &cookies : nullptr;
@@ -152,7 +151,7 @@ TEST(WebRequestTest, SendsEveryVerbOfTheMethodTable) {
       return Reply{"HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"};
     });
     WebRequestParameters parameters;
-    parameters.method = method;
+    parameters.method = HttpMethodFromNumber(method);
     parameters.bodyText = "b=2";
     EXPECT_TRUE(WebRequest(textOf(server.url("/v")), parameters).isEmpty());
     const std::vector<std::string> requests = server.requests();
@@ -186,7 +185,7 @@ TEST(WebRequestTest, BodyBytesComeFromTheBodyTextWhenEmpty) {
     SCOPED_TRACE(row.name);
     Bytes bodyBytes = row.bodyBytes;
     WebRequestParameters parameters;
-    parameters.method = row.method;
+    parameters.method = HttpMethodFromNumber(row.method);
     parameters.bodyText = "x=1";
     parameters.bodyBytes = &bodyBytes;
     static_cast<void>(WebRequest(textOf(server.url("/")), parameters));
@@ -435,19 +434,7 @@ TEST(WebRequestTest, ReadsALargeBody) {
   EXPECT_EQ(body.data()[kSize - 1], support::fillerByte(kSize - 1));
 }
 
-class StallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = detail::setWebTimeoutsForTesting(
-        {std::chrono::seconds(10), std::chrono::milliseconds(300)});
-  }
-  void TearDown() override { detail::setWebTimeoutsForTesting(previous_); }
-
- private:
-  detail::WebTimeouts previous_;
-};
-
-TEST_F(StallTest, ASilentServerEndsTheReadWithWhatCame) {
+TEST(StallTest, ASilentServerEndsTheReadWithWhatCame) {
   const struct {
     const char* name;
     std::string said;
@@ -466,6 +453,7 @@ TEST_F(StallTest, ASilentServerEndsTheReadWithWhatCame) {
     Text answerHeaders;
     WebRequestParameters parameters;
     parameters.answerHeaders = &answerHeaders;
+    parameters.timeouts.stall = std::chrono::milliseconds(300);
     EXPECT_EQ(WebRequest(textOf(server.url("/")), parameters), row.body);
     if (row.answered) {
       EXPECT_EQ(answerHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
@@ -511,7 +499,7 @@ TEST(WebRequestTest, ARequestThatCannotBeSetUpChangesNothing) {
     Text cookies = "a=1";
     Bytes bodyBytes;
     WebRequestParameters parameters;
-    parameters.method = 1;
+    parameters.method = HttpMethod::Post;
     parameters.bodyText = "x";
     parameters.headers = &headers;
     parameters.answerHeaders = &answerHeaders;

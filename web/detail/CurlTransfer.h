@@ -17,13 +17,14 @@ struct TransferTarget {
   Text host;
   int port = 80;
   Text objectName = "/";
-  Text verb = "GET";
+  HttpMethod method = HttpMethod::Get;
   Text agent;
   Text proxy;
   Redirects redirects = Redirects::Follow;
   CookieEngine cookieEngine = CookieEngine::Off;
   // The body stops here: past it the exchange ends and what came is kept.
   std::size_t bodyLimit = Bytes::kMaxLength;
+  WebTimeouts timeouts;
 };
 
 struct TransferAnswer {
