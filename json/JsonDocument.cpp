@@ -6,10 +6,10 @@
 
 #include "json/DocumentScript.h"
 #include "json/ScriptControl.h"
-#include "text/AutomationCall.h"
-#include "text/AutomationRegistry.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
+#include "text/automation/AutomationCall.h"
+#include "text/automation/AutomationRegistry.h"
 
 namespace idq {
 namespace {

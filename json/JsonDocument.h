@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "json/JsonType.h"
-#include "text/DispatchObject.h"
 #include "text/Text.h"
 #include "text/TextArray.h"
+#include "text/automation/DispatchObject.h"
 
 namespace idq {
 

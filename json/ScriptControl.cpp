@@ -4,7 +4,7 @@
 
 #include "json/DocumentScript.h"
 #include "text/Ascii.h"
-#include "text/AutomationRegistry.h"
+#include "text/automation/AutomationRegistry.h"
 
 namespace idq {
 namespace {

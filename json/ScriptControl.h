@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "json/ScriptHost.h"
-#include "text/AutomationObject.h"
+#include "text/automation/AutomationObject.h"
 
 namespace idq {
 

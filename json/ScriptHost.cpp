@@ -8,8 +8,8 @@
 #include <string>
 
 #include "json/DocumentScript.h"
-#include "text/AutomationObject.h"
 #include "text/Fatal.h"
+#include "text/automation/AutomationObject.h"
 
 namespace idq {
 namespace {

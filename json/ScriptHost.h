@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text/VariantValue.h"
+#include "text/automation/VariantValue.h"
 
 struct duk_hthread;
 

@@ -4,8 +4,8 @@
 
 #include "json/JsonDocument.h"
 #include "json/ScriptControl.h"
-#include "text/AutomationRegistry.h"
 #include "text/TextOps.h"
+#include "text/automation/AutomationRegistry.h"
 
 namespace idq {
 

@@ -6,9 +6,9 @@
 #include "json/DocumentScript.h"
 #include "json/ScriptControl.h"
 #include "json/ScriptHost.h"
-#include "text/AutomationCall.h"
-#include "text/AutomationObject.h"
-#include "text/AutomationRegistry.h"
+#include "text/automation/AutomationCall.h"
+#include "text/automation/AutomationObject.h"
+#include "text/automation/AutomationRegistry.h"
 
 namespace idq {
 namespace {

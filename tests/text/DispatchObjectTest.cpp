@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "text/AutomationCall.h"
-#include "text/AutomationObject.h"
-#include "text/AutomationRegistry.h"
-#include "text/DispatchObject.h"
-#include "text/VariantValue.h"
+#include "text/automation/AutomationCall.h"
+#include "text/automation/AutomationObject.h"
+#include "text/automation/AutomationRegistry.h"
+#include "text/automation/DispatchObject.h"
+#include "text/automation/VariantValue.h"
 
 namespace idq {
 namespace {
@@ -18,7 +18,16 @@ namespace {
 // what was called so that tests can see which member a name bound to.
 class Recorder final : public AutomationObject {
  public:
-  enum Member : int { kValue = 1, kCount = 2, kEcho = 3, kFail = 4, kGive = 5, kJoin = 6 };
+  enum Member : int {
+    kValue = 1,
+    kCount = 2,
+    kEcho = 3,
+    kFail = 4,
+    kGive = 5,
+    kJoin = 6,
+    kKinds = 7,
+    kTarget = 8
+  };
 
   explicit Recorder(bool* destroyed = nullptr) : destroyed_(destroyed) {}
   ~Recorder() override {
@@ -27,6 +36,23 @@ class Recorder final : public AutomationObject {
 
   std::optional<MemberDescription> bind(std::string_view name, InvokeKind kind) const override {
     MemberDescription member;
+    // "Kinds:" then the letters of the kinds the name binds under: Function, property Get,
+    // property Put, property Put by reference.
+    if (name.substr(0, 6) == "Kinds:") {
+      const char letter = "FGPR"[static_cast<int>(kind)];
+      if (name.find(letter, 6) == std::string_view::npos) return std::nullopt;
+      member.memberId = kKinds;
+      member.invokeKind = kind;
+      member.parameterCount = 1;
+      return member;
+    }
+    // A variable of object type is written by reference, one of another type by value.
+    if ((name == "Target" || name == "Count") && kind == InvokeKind::PropertyPut) {
+      member.memberId = name == "Target" ? kTarget : kCount;
+      member.form = MemberForm::Variable;
+      member.variableType = name == "Target" ? VariantType::Object : VariantType::Number;
+      return member;
+    }
     if (name == "Value" && (kind == InvokeKind::PropertyGet || kind == InvokeKind::PropertyPut)) {
       member.memberId = kValue;
       member.invokeKind = kind;
@@ -61,7 +87,12 @@ class Recorder final : public AutomationObject {
   bool invoke(int memberId, InvokeKind kind, std::span<const VariantValue> arguments,
               VariantValue& result) override {
     calls.push_back(memberId);
+    kinds.push_back(kind);
     switch (memberId) {
+      case kKinds:
+        return true;
+      case kTarget:
+        return kind == InvokeKind::PropertyPutRef;
       case kValue:
         if (kind == InvokeKind::PropertyPut) {
           value = arguments[0].asString();
@@ -71,7 +102,7 @@ class Recorder final : public AutomationObject {
         return true;
       case kCount:
         result = VariantValue::number(static_cast<double>(calls.size()));
-        return kind == InvokeKind::PropertyGet;
+        return kind == InvokeKind::PropertyGet || kind == InvokeKind::PropertyPut;
       case kEcho:
         if (!arguments.empty()) result = arguments[0];
         return true;
@@ -92,6 +123,7 @@ class Recorder final : public AutomationObject {
   std::string value;
   VariantValue next;
   std::vector<int> calls;
+  std::vector<InvokeKind> kinds;
 
  private:
   bool* destroyed_;
@@ -152,7 +184,45 @@ TEST_F(DispatchObjectTest, NamesBindInOrder) {
   EXPECT_EQ(callMethod(object_, "Count", kNoArguments, ResultKind::Number).number, 4);
   // A variable is read, never called with arguments.
   EXPECT_EQ(callMethod(object_, "Count", Text("x"), ResultKind::Number).number, 0);
-  EXPECT_FALSE(writeProperty(object_, "Count", "1"));
+}
+
+// The first kind in the order that the name binds under is the one called: a method call tries
+// Function, property Get, Put, Put by reference; a property write Put, Put by reference, then
+// Function.
+TEST_F(DispatchObjectTest, EachOrderTriesTheKindsInTurn) {
+  const struct {
+    const char* name;
+    bool write;
+    InvokeKind called;
+  } rows[] = {
+      {"Kinds:FGPR", false, InvokeKind::Function},
+      {"Kinds:GPR", false, InvokeKind::PropertyGet},
+      {"Kinds:PR", false, InvokeKind::PropertyPut},
+      {"Kinds:R", false, InvokeKind::PropertyPutRef},
+      {"Kinds:FGPR", true, InvokeKind::PropertyPut},
+      {"Kinds:FGR", true, InvokeKind::PropertyPutRef},
+      {"Kinds:FG", true, InvokeKind::Function},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + (row.write ? " written" : " called"));
+    if (row.write) {
+      EXPECT_TRUE(writeProperty(object_, row.name, "x"));
+    } else {
+      static_cast<void>(callMethod(object_, row.name, Text("x"), ResultKind::None));
+      EXPECT_EQ(automationStatus(), 0);
+    }
+    ASSERT_FALSE(last_->kinds.empty());
+    EXPECT_EQ(last_->kinds.back(), row.called);
+  }
+  // Nothing binds under the kinds a write never tries.
+  EXPECT_FALSE(writeProperty(object_, "Kinds:G", "x"));
+}
+
+TEST_F(DispatchObjectTest, AVariableIsWrittenByReferenceOnlyWhenItHoldsAnObject) {
+  EXPECT_TRUE(writeProperty(object_, "Target", "x"));
+  EXPECT_EQ(last_->kinds.back(), InvokeKind::PropertyPutRef);
+  EXPECT_TRUE(writeProperty(object_, "Count", "1"));
+  EXPECT_EQ(last_->kinds.back(), InvokeKind::PropertyPut);
 }
 
 TEST_F(DispatchObjectTest, ResultsConvertToTheAskedForm) {

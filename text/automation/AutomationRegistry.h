@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "text/DispatchObject.h"
 #include "text/Text.h"
+#include "text/automation/DispatchObject.h"
 
 // The automation classes the program provides, made by class name.
 namespace idq {

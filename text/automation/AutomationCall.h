@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "text/DispatchObject.h"
 #include "text/Text.h"
-#include "text/VariantValue.h"
+#include "text/automation/DispatchObject.h"
+#include "text/automation/VariantValue.h"
 
 // Late-bound calls on automation objects: the member is named by a text at the moment of the
 // call, the arguments are texts, and the caller says in which form it wants the result.

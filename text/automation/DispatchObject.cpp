@@ -1,4 +1,4 @@
-#include "text/DispatchObject.h"
+#include "text/automation/DispatchObject.h"
 
 namespace idq {
 

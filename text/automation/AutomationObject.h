@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "text/VariantValue.h"
+#include "text/automation/VariantValue.h"
 
 namespace idq {
 

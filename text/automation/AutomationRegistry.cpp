@@ -1,11 +1,11 @@
-#include "text/AutomationRegistry.h"
+#include "text/automation/AutomationRegistry.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "text/AutomationObject.h"
 #include "text/TextOps.h"
+#include "text/automation/AutomationObject.h"
 
 namespace idq {
 namespace {

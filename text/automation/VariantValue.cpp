@@ -1,4 +1,4 @@
-#include "text/VariantValue.h"
+#include "text/automation/VariantValue.h"
 
 namespace idq {
 

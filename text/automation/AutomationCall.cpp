@@ -1,4 +1,4 @@
-#include "text/AutomationCall.h"
+#include "text/automation/AutomationCall.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "text/Ascii.h"
-#include "text/AutomationObject.h"
 #include "text/CodePage.h"
+#include "text/automation/AutomationObject.h"
 
 namespace idq {
 namespace {

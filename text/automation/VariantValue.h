@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "text/DispatchObject.h"
+#include "text/automation/DispatchObject.h"
 
 namespace idq {
 
