@@ -1,11 +1,12 @@
-// The yardstick for the desktop program's start-up: a minimal Qt Widgets program that shows one
-// window with one label, using the same two faces ("宋体" at 12 and at 29 pixels). Like the
-// program, it writes IDQ_PAINTED_TEXT_FILE once its label has painted.
+// The yardstick for the desktop program: a minimal Qt Widgets program that shows one window
+// with one label, using the same two faces ("宋体" at 12 and at 29 pixels). With --click it
+// also has a button where the query button is and a label where the result label is, and each
+// click puts the other of two four-line texts like the program's answers into that label.
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
-#include <QPaintEvent>
-#include <QSaveFile>
+#include <QPushButton>
+#include <cstring>
 
 namespace {
 
@@ -17,36 +18,36 @@ QFont song(int pixelSize) {
   return font;
 }
 
-class ReportingLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QLabel::paintEvent(event);
-    if (reported_) return;
-    reported_ = true;
-    QSaveFile file(qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE"));
-    if (file.open(QIODevice::WriteOnly)) {
-      file.write(text().toUtf8());
-      file.commit();
-    }
-  }
-
- private:
-  bool reported_ = false;
+const char* const kAnswers[] = {
+    "\n\n身份证号码：110101199003071234 性别：男\n年龄：18 生日：1990-03-07\n"
+    "省份：北京市 城市：北京市 区域：东城区\n地方：北京市东城区 邮编：110101\n",
+    "\n\n身份证号码：440304198812120022 性别：女\n年龄：18 生日：1988-12-12\n"
+    "省份：广东省 城市：深圳市 区域：福田区\n地方：广东省深圳市福田区 邮编：440304\n",
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  const bool clicks = argc > 1 && std::strcmp(argv[1], "--click") == 0;
   QWidget window;
   window.setFont(song(12));
   window.setFixedSize(380, 250);
-  ReportingLabel label(QString::fromUtf8("个人身份证查询工具"), &window);
+  QLabel label(QString::fromUtf8("个人身份证查询工具"), &window);
   label.setFont(song(29));
   label.setGeometry(59, 4, 264, 40);
+  if (clicks) {
+    auto* button = new QPushButton(QString::fromUtf8("查询"), &window);
+    button->setGeometry(296, 51, 72, 32);
+    auto* result = new QLabel(&window);
+    result->setGeometry(32, 104, 312, 104);
+    result->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    result->setWordWrap(true);
+    QObject::connect(button, &QPushButton::clicked, result, [result, next = 0]() mutable {
+      result->setText(QString::fromUtf8(kAnswers[next]));
+      next = 1 - next;
+    });
+  }
   window.show();
   return application.exec();
 }

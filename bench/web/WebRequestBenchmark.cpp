@@ -1,22 +1,20 @@
-// WebRequest reading a 100 MiB body from a loopback server, next to the curl command line tool
-// fetching the same URL into /dev/null. Goals: wall time within 1.3x of curl, peak memory
-// below 2.5x the body size.
+// WebRequest reading a 100 MiB body from a loopback server, beside libcurl itself in the same
+// process on the same URL: an easy handle whose write callback drops the bytes. The two take
+// turns repetition by repetition, so that both see the same load. Goals: wall time within 1.3x
+// of libcurl, peak memory below 2.5x the body size.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
-#include <memory>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/LoopbackServer.h"
 #include "web/WebRequest.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kBodySize = 100ull * 1024 * 1024;
 constexpr double kMiB = 1024.0 * 1024.0;
+// The read buffer WebRequest asks libcurl for, given to the baseline too.
+constexpr long kReadBuffer = 100 * 1024;
 
 // "/body" declares its length; "/undeclared" is read until the server closes.
 LoopbackServer& server() {
@@ -40,8 +40,16 @@ LoopbackServer& server() {
   return instance;
 }
 
-// Seconds per fetch of the curl tool, for the ratio the WebRequest run reports.
-double curlSecondsPerFetch = 0;
+std::map<std::string, std::vector<double>>& samples() {
+  static std::map<std::string, std::vector<double>> all;
+  return all;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 // Resident kilobytes from /proc/self/status: "VmRSS" now, or "VmHWM" the peak.
 long statusKilobytes(const std::string& field) {
@@ -56,77 +64,93 @@ long statusKilobytes(const std::string& field) {
 // Lets the peak start again from what is resident now.
 void resetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void BM_CurlTool(benchmark::State& state) {
-  const std::string url = server().url("/body");
-  std::vector<char*> argv = {const_cast<char*>("curl"),      const_cast<char*>("-s"),
-                             const_cast<char*>("-o"),        const_cast<char*>("/dev/null"),
-                             const_cast<char*>(url.c_str()), nullptr};
-  long peakKilobytes = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    pid_t child = -1;
-    if (posix_spawnp(&child, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("curl could not be started");
-      return;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("curl failed");
-      return;
-    }
-    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
-  }
-  curlSecondsPerFetch = seconds / static_cast<double>(state.iterations());
-  state.counters["peak_MiB"] = static_cast<double>(peakKilobytes) / 1024.0;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
+std::size_t dropBytes(char*, std::size_t size, std::size_t count, void* received) {
+  *static_cast<std::uint64_t*>(received) += size * count;
+  return size * count;
 }
 
-void fetchWithWebRequest(benchmark::State& state, const std::string& path) {
-  const idq::Text url(server().url(path));
+// Seconds for one fetch by a fresh libcurl easy handle; 0 when it fails.
+double libcurlSeconds(const std::string& url) {
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) return 0;
+  std::uint64_t received = 0;
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReadBuffer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &dropBytes);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+  const auto start = Clock::now();
+  const CURLcode result = curl_easy_perform(handle);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  curl_easy_cleanup(handle);
+  return result == CURLE_OK && received == kBodySize ? seconds : 0;
+}
+
+// Each repetition runs libcurl, then WebRequest, on the same path.
+void fetchBesideLibcurl(benchmark::State& state, const char* path) {
+  const std::string url = server().url(path);
+  const idq::Text address(url);
   long peakGrowthKilobytes = 0;
-  double seconds = 0;
   for (auto _ : state) {
+    const double baseline = libcurlSeconds(url);
+    if (baseline == 0) return state.SkipWithError("libcurl's fetch failed");
     resetResidentPeak();
     const long before = statusKilobytes("VmRSS");
     const auto start = Clock::now();
     {
-      const idq::Bytes body = idq::WebRequest(url);
+      const idq::Bytes body = idq::WebRequest(address);
       if (static_cast<std::uint64_t>(body.length()) != kBodySize) {
-        state.SkipWithError("short body");
-        return;
+        return state.SkipWithError("short body");
       }
       benchmark::DoNotOptimize(body.data());
     }
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     peakGrowthKilobytes = std::max(peakGrowthKilobytes, statusKilobytes("VmHWM") - before);
+    state.SetIterationTime(seconds);
+    samples()[std::string(path) + " libcurl"].push_back(baseline);
+    samples()[std::string(path) + " WebRequest"].push_back(seconds);
   }
-  const double perFetch = seconds / static_cast<double>(state.iterations());
+  const double ours = median(samples()[std::string(path) + " WebRequest"]);
+  const double theirs = median(samples()[std::string(path) + " libcurl"]);
+  state.counters["libcurl_ms"] = theirs * 1000;
+  state.counters["time_per_libcurl"] = theirs > 0 ? ours / theirs : 0;
   state.counters["peak_MiB"] = static_cast<double>(peakGrowthKilobytes) / 1024.0;
   state.counters["peak_per_body"] =
       static_cast<double>(peakGrowthKilobytes) * 1024.0 / static_cast<double>(kBodySize);
-  if (curlSecondsPerFetch > 0) state.counters["time_per_curl"] = perFetch / curlSecondsPerFetch;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
 }
 
-void BM_WebRequest(benchmark::State& state) { fetchWithWebRequest(state, "/body"); }
-
-// Without a declared length the body grows by doubling.
-void BM_WebRequestUndeclaredLength(benchmark::State& state) {
-  fetchWithWebRequest(state, "/undeclared");
+void printRatios() {
+  std::printf("\nmedians, WebRequest beside libcurl in turn on the same URL\n");
+  for (const char* path : {"/body", "/undeclared"}) {
+    const double ours = median(samples()[std::string(path) + " WebRequest"]);
+    const double theirs = median(samples()[std::string(path) + " libcurl"]);
+    if (theirs <= 0) continue;
+    std::printf("%-12s WebRequest %7.1f ms  libcurl %7.1f ms  ratio %.2f%s\n", path, ours * 1000,
+                theirs * 1000, ours / theirs,
+                std::string(path) == "/body" ? "  goal within 1.3" : "  (no goal)");
+  }
 }
 
-// The curl run goes first so that the WebRequest run can report the ratio to it.
-BENCHMARK(BM_CurlTool)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WebRequest)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WebRequestUndeclaredLength)
-    ->UseRealTime()
+BENCHMARK_CAPTURE(fetchBesideLibcurl, declared_length, "/body")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->Iterations(20);
+// Without a declared length the body grows by doubling.
+BENCHMARK_CAPTURE(fetchBesideLibcurl, undeclared_length, "/undeclared")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  idq::PrepareWebRequest();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printRatios();
+  return 0;
+}

@@ -1,8 +1,6 @@
 // The real program in a real X server (Xvfb with openbox), configured by a settings file and
 // talking to the local stand-in service.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/XDesktop.h"
 
 namespace idq::e2e {
 namespace {
@@ -28,51 +27,20 @@ using support::StandinProcess;
 using support::waitFor;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 800;
+constexpr int kScreenWidth = support::XDesktop::kScreenWidth;
+constexpr int kScreenHeight = support::XDesktop::kScreenHeight;
 
 // The label's texts as the program paints them (UTF-8).
 const std::string kHeading = "\r\n\r\n身份证信息查询";
 
-// One Xvfb with openbox for the whole run, on a display number Xvfb picks itself.
+// One Xvfb with openbox for the whole run.
 class XServer : public ::testing::Environment {
  public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    const std::string screen =
-        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    ASSERT_TRUE(xvfb_.start(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-        {}, "", "", fds[1]));
-    close(fds[1]);
-    std::string number;
-    pollfd readable{fds[0], POLLIN, 0};
-    while (poll(&readable, 1, 10000) == 1) {
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    ASSERT_TRUE(openbox_.start({"openbox"}, {}, "", ""));
-    ASSERT_TRUE(waitFor(
-        [] {
-          return runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                 std::string::npos;
-        },
-        10s))
-        << "openbox did not start";
-  }
-  void TearDown() override {
-    openbox_.stop();
-    xvfb_.stop();
-  }
+  void SetUp() override { ASSERT_TRUE(desktop_.start()) << desktop_.problem(); }
+  void TearDown() override { desktop_.stop(); }
 
  private:
-  ChildProcess xvfb_;
-  ChildProcess openbox_;
+  support::XDesktop desktop_;
 };
 
 struct Geometry {

@@ -1,0 +1,359 @@
+// The desktop program on a real X server (Xvfb with openbox) beside a minimal Qt Widgets
+// program, launched in turn: process start to the window mapped and to its first pixels, idle
+// resident memory and resident memory after the first query; and click to label pixels against
+// the stand-in on loopback, first click and later clicks, beside the floor of the same run: a
+// raw socket exchange with the stand-in plus the minimal program's click to repaint. Windows
+// and pixels are seen through X events (XDamage), input is given through XTest.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/StandinProcess.h"
+#include "tests/support/XDesktop.h"
+#include "tests/support/XWatch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using idq::support::ChildProcess;
+using idq::support::Clock;
+using idq::support::ManagedWindow;
+using idq::support::StandinProcess;
+using idq::support::XArea;
+using idq::support::XDesktop;
+using idq::support::XWatch;
+
+constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
+// Two numbers the stand-in answers, typed in turn so that each click changes the label.
+const char* const kNumbers[] = {"110101199003071234", "440304198812120022"};
+constexpr int kLaterClicks = 8;
+const XArea kWholeWindow{0, 0, 4096, 4096};
+const XArea kResultLabel{32, 104, 312, 104};
+constexpr int kEditX = 188, kEditY = 68, kButtonX = 332, kButtonY = 67;
+
+double milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+std::map<std::string, std::vector<double>>& samples() {
+  static std::map<std::string, std::vector<double>> all;
+  return all;
+}
+
+void record(const std::string& key, double value) { samples()[key].push_back(value); }
+
+double median(const std::string& key) {
+  std::vector<double> values = samples()[key];
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The X server, the window watch, the stand-in and the settings, once for the whole run.
+struct Session {
+  Session() {
+    char pattern[] = "/tmp/idq-bench-XXXXXX";
+    folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    std::filesystem::create_directories(folder + "/config/idcard-query");
+    std::filesystem::create_directories(folder + "/runtime");
+    std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
+    if (!desktop.start()) {
+      problem = desktop.problem();
+      return;
+    }
+    if (!watch.open()) {
+      problem = "the X server lacks Damage or XTest";
+      return;
+    }
+    if (!standin.start(IDQ_STANDIN_PATH, folder, kCode)) {
+      problem = "the stand-in did not start";
+      return;
+    }
+    std::ofstream(folder + "/config/idcard-query/settings.ini")
+        << "[service]\nappCode = " << kCode << "\nbaseAddress = " << standin.address() << "\n";
+  }
+  ~Session() {
+    standin.stop();
+    desktop.stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::string folder;
+  std::string problem;
+  XDesktop desktop;
+  XWatch watch;
+  StandinProcess standin;
+};
+
+Session& session() {
+  static Session instance;
+  return instance;
+}
+
+long residentKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+bool mapsFile(pid_t pid, const std::string& name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The floor of a lookup: one connection to the stand-in with the request the program sends,
+// read to the end of the answer's declared length.
+double rawExchangeMs(const char* number) {
+  const int port = session().standin.port();
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const std::string target = std::string("/IDcard?cardno=") + number;
+  const std::string request =
+      "GET " + target + " HTTP/1.1\r\nHost: " + host +
+      "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
+      "Authorization:APPCODE " +
+      kCode + "\r\nAccept: */*\r\nReferer: http://" + host + target +
+      "\r\nAccept-Language: zh-cn\r\n\r\n";
+  const Clock::time_point start = Clock::now();
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(request.size())) {
+    close(socket);
+    return 0;
+  }
+  std::string answer;
+  char buffer[4096];
+  std::size_t wanted = std::string::npos;
+  while (answer.size() < wanted) {
+    const ssize_t count = recv(socket, buffer, sizeof buffer, 0);
+    if (count <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(count));
+    const std::size_t headEnd = answer.find("\r\n\r\n");
+    const std::size_t length = answer.find("Content-Length: ");
+    if (wanted == std::string::npos && headEnd != std::string::npos && length < headEnd) {
+      wanted = headEnd + 4 + std::strtoul(answer.c_str() + length + 16, nullptr, 10);
+    }
+  }
+  const Clock::time_point end = Clock::now();
+  close(socket);
+  return answer.size() >= wanted && wanted != std::string::npos ? milliseconds(end - start) : 0;
+}
+
+// One launched program with its window up.
+struct Launched {
+  ChildProcess process;
+  ManagedWindow window;
+  double mappedMs = 0;
+  double pixelsMs = 0;
+};
+
+bool launch(const std::vector<std::string>& argv, Launched& launched) {
+  Session& s = session();
+  s.watch.settle(20ms, Clock::now() + 1s);
+  const Clock::time_point start = Clock::now();
+  if (!launched.process.start(
+          argv,
+          {{"XDG_CONFIG_HOME", s.folder + "/config"}, {"XDG_RUNTIME_DIR", s.folder + "/runtime"}},
+          "", "")) {
+    return false;
+  }
+  const Clock::time_point deadline = start + 20s;
+  std::optional<ManagedWindow> window;
+  do {
+    window = s.watch.nextWindow(deadline);
+  } while (window && window->mapped < start);
+  if (!window) return false;
+  const auto pixels = s.watch.drawnAt(window->id, kWholeWindow, start, deadline);
+  if (!pixels) return false;
+  launched.window = *window;
+  launched.mappedMs = milliseconds(window->mapped - start);
+  launched.pixelsMs = milliseconds(*pixels - start);
+  return true;
+}
+
+void end(Launched& launched) {
+  session().watch.requestClose(launched.window.id);
+  int status = 0;
+  if (!launched.process.waitExit(5s, status)) launched.process.stop();
+}
+
+// Lets the idle work after the start or after a query run to its end.
+void idle(std::chrono::milliseconds time) { session().watch.settle(time, Clock::now() + time); }
+
+// Click to the first pixels drawn into the result label; 0 when none come within 10 s.
+double clickToLabelMs(const ManagedWindow& window) {
+  XWatch& watch = session().watch;
+  watch.settle(50ms, Clock::now() + 1s);
+  const Clock::time_point clicked = watch.click(window.id, kButtonX, kButtonY);
+  const auto drawn = watch.drawnAt(window.id, kResultLabel, clicked, clicked + 10s);
+  return drawn ? milliseconds(*drawn - clicked) : 0;
+}
+
+void typeNumber(const ManagedWindow& window, const char* number) {
+  XWatch& watch = session().watch;
+  static_cast<void>(watch.click(window.id, kEditX, kEditY));
+  watch.selectAll();
+  watch.type(number);
+}
+
+void startUp(benchmark::State& state) {
+  if (!session().problem.empty()) return state.SkipWithError(session().problem.c_str());
+  for (auto _ : state) {
+    for (const bool program : {true, false}) {
+      Launched launched;
+      const std::vector<std::string> argv = {program ? IDQ_PROGRAM_PATH : IDQ_MINIMAL_PATH};
+      if (!launch(argv, launched)) return state.SkipWithError("no window came up");
+      const std::string who = program ? "program" : "minimal";
+      if (program) state.SetIterationTime(launched.pixelsMs / 1000);
+      record(who + " mapped", launched.mappedMs);
+      record(who + " pixels", launched.pixelsMs);
+      end(launched);
+    }
+  }
+}
+
+void idleMemory(benchmark::State& state) {
+  if (!session().problem.empty()) return state.SkipWithError(session().problem.c_str());
+  for (auto _ : state) {
+    for (const bool program : {true, false}) {
+      Launched launched;
+      if (!launch({program ? IDQ_PROGRAM_PATH : IDQ_MINIMAL_PATH}, launched)) {
+        return state.SkipWithError("no window came up");
+      }
+      idle(1500ms);
+      if (program && !mapsFile(launched.process.pid(), "idq-fetch.so")) {
+        return state.SkipWithError("the lookup module was not loaded in idle time");
+      }
+      const long kib = residentKib(launched.process.pid());
+      if (program) {
+        state.SetIterationTime(launched.pixelsMs / 1000);
+        state.counters["rss_KiB"] = static_cast<double>(kib);
+      }
+      record(std::string(program ? "program" : "minimal") + " idle KiB", static_cast<double>(kib));
+      end(launched);
+    }
+  }
+}
+
+// A session of the program: the first click once the start's idle work is done, then later
+// clicks, each after a new number has been typed; each click beside a raw exchange.
+bool programClicks(benchmark::State& state) {
+  Launched launched;
+  if (!launch({IDQ_PROGRAM_PATH}, launched)) return false;
+  idle(1000ms);
+  typeNumber(launched.window, kNumbers[0]);
+  idle(300ms);
+  const double first = clickToLabelMs(launched.window);
+  record("exchange", rawExchangeMs(kNumbers[0]));
+  if (first == 0) return false;
+  record("program first click", first);
+  idle(500ms);
+  record("program after query KiB", static_cast<double>(residentKib(launched.process.pid())));
+  double laterTotal = 0;
+  for (int i = 1; i <= kLaterClicks; ++i) {
+    typeNumber(launched.window, kNumbers[i % 2]);
+    idle(300ms);
+    const double later = clickToLabelMs(launched.window);
+    record("exchange", rawExchangeMs(kNumbers[i % 2]));
+    if (later == 0) return false;
+    record("program later click", later);
+    laterTotal += later;
+  }
+  state.SetIterationTime(laterTotal / kLaterClicks / 1000);
+  end(launched);
+  return true;
+}
+
+bool minimalClicks() {
+  Launched launched;
+  if (!launch({IDQ_MINIMAL_PATH, "--click"}, launched)) return false;
+  idle(1000ms);
+  const double first = clickToLabelMs(launched.window);
+  if (first == 0) return false;
+  record("minimal first click", first);
+  idle(500ms);
+  record("minimal after click KiB", static_cast<double>(residentKib(launched.process.pid())));
+  for (int i = 1; i <= kLaterClicks; ++i) {
+    idle(300ms);
+    const double later = clickToLabelMs(launched.window);
+    if (later == 0) return false;
+    record("minimal later click", later);
+  }
+  end(launched);
+  return true;
+}
+
+void clicks(benchmark::State& state) {
+  if (!session().problem.empty()) return state.SkipWithError(session().problem.c_str());
+  for (auto _ : state) {
+    if (!programClicks(state)) return state.SkipWithError("the program's label was not drawn");
+    if (!minimalClicks()) return state.SkipWithError("the minimal program's label was not drawn");
+  }
+}
+
+void printRatio(const char* what, double subject, double base, const char* unit,
+                const char* baseName, const char* goal) {
+  std::printf("%-40s %9.2f %s  %s %9.2f %s  ratio %5.2f  goal %s\n", what, subject, unit, baseName,
+              base, unit, base > 0 ? subject / base : 0.0, goal);
+}
+
+void printTable() {
+  if (samples().empty()) return;
+  std::printf("\nmedians; the two programs launched in turn on the same X server\n");
+  printRatio("start to window mapped", median("program mapped"), median("minimal mapped"), "ms",
+             "minimal", "within 1.15");
+  printRatio("start to first pixels", median("program pixels"), median("minimal pixels"), "ms",
+             "minimal", "within 1.10");
+  printRatio("idle resident memory", median("program idle KiB") / 1024,
+             median("minimal idle KiB") / 1024, "MiB", "minimal", "within 1.30");
+  printRatio("resident memory after the first query", median("program after query KiB") / 1024,
+             median("minimal after click KiB") / 1024, "MiB", "minimal after a click", "none");
+  const double exchange = median("exchange");
+  const double floor = exchange + median("minimal later click");
+  std::printf("floor: raw exchange %.2f ms + minimal program's click to repaint %.2f ms\n",
+              exchange, median("minimal later click"));
+  printRatio("later click to label pixels", median("program later click"), floor, "ms", "floor",
+             "within 1.5");
+  printRatio("first click to label pixels", median("program first click"),
+             median("program later click"), "ms", "later click", "within 1.5");
+  printRatio("first click beside the minimal's first", median("program first click"),
+             exchange + median("minimal first click"), "ms", "floor", "none");
+}
+
+BENCHMARK(startUp)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(idleMemory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(clicks)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printTable();
+  return 0;
+}

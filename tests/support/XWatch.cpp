@@ -1,0 +1,249 @@
+#include "tests/support/XWatch.h"
+
+#include <poll.h>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace idq::support {
+namespace {
+
+constexpr std::uint32_t kControlKeysym = 0xFFE3;  // Control_L
+
+bool meets(const XArea& a, const XArea& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A round trip: everything sent before has been handled by the server.
+void sync(xcb_connection_t* connection) {
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+}  // namespace
+
+XWatch::~XWatch() {
+  if (connection_ != nullptr) xcb_disconnect(connection_);
+}
+
+bool XWatch::open() {
+  connection_ = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection_) != 0) return false;
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  root_ = xcb_setup_roots_iterator(setup).data->root;
+
+  const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+  const xcb_query_extension_reply_t* test = xcb_get_extension_data(connection_, &xcb_test_id);
+  if (damage == nullptr || damage->present == 0 || test == nullptr || test->present == 0) {
+    return false;
+  }
+  damageEvent_ = damage->first_event;
+  // Damage requests are refused until the version has been asked for.
+  std::free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1),
+                                           nullptr));
+
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+
+  const std::uint8_t first = setup->min_keycode;
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+      connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<std::uint8_t>(count)),
+      nullptr);
+  if (mapping != nullptr) {
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+    for (int i = 0; i < count; ++i) {
+      const xcb_keysym_t keysym = keysyms[i * mapping->keysyms_per_keycode];
+      if (keysym != 0 && keycodes_.count(keysym) == 0) {
+        keycodes_[keysym] = static_cast<std::uint8_t>(first + i);
+      }
+    }
+    std::free(mapping);
+  }
+  sync(connection_);
+  return true;
+}
+
+bool XWatch::readPending() {
+  bool read = false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    handle(event, Clock::now());
+    std::free(event);
+    read = true;
+  }
+  return read;
+}
+
+void XWatch::pump(Clock::time_point deadline) {
+  if (readPending()) return;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+  const int timeout = static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 50));
+  if (poll(&readable, 1, timeout) > 0) static_cast<void>(readPending());
+}
+
+void XWatch::handle(const void* generic, Clock::time_point at) {
+  const auto* event = static_cast<const xcb_generic_event_t*>(generic);
+  const std::uint8_t type = event->response_type & 0x7F;
+  if (type == XCB_REPARENT_NOTIFY) {
+    const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+    if (reparent->event != root_ || reparent->parent == root_) return;
+    // The window manager takes a new window into its frame before it maps either, and the
+    // program draws only once mapped: watching from here on misses nothing. A later program
+    // may be given the same window id, so what was seen of an earlier one goes.
+    clientOfFrame_[reparent->parent] = reparent->window;
+    drawings_[reparent->window].clear();
+    xcb_damage_create(connection_, xcb_generate_id(connection_), reparent->window,
+                      XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_flush(connection_);
+  } else if (type == XCB_MAP_NOTIFY) {
+    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    const auto frame = clientOfFrame_.find(map->window);
+    if (map->event == root_ && frame != clientOfFrame_.end()) {
+      mapped_.push_back({frame->second, at});
+    }
+  } else if (type == static_cast<std::uint8_t>(damageEvent_ + XCB_DAMAGE_NOTIFY)) {
+    const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+    drawings_[damage->drawable].push_back(
+        {at, {damage->area.x, damage->area.y, damage->area.width, damage->area.height}});
+  }
+}
+
+std::optional<ManagedWindow> XWatch::nextWindow(Clock::time_point deadline) {
+  while (mapped_.empty()) {
+    if (Clock::now() >= deadline) return std::nullopt;
+    pump(deadline);
+  }
+  const ManagedWindow window = mapped_.front();
+  mapped_.pop_front();
+  return window;
+}
+
+std::optional<Clock::time_point> XWatch::drawnAt(std::uint32_t window, const XArea& area,
+                                                 Clock::time_point after,
+                                                 Clock::time_point deadline) {
+  while (true) {
+    for (const Drawing& drawing : drawings_[window]) {
+      if (drawing.at >= after && meets(drawing.area, area)) return drawing.at;
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+    pump(deadline);
+  }
+}
+
+void XWatch::settle(std::chrono::milliseconds quiet, Clock::time_point deadline) {
+  readPending();
+  pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+  while (Clock::now() < deadline && poll(&readable, 1, static_cast<int>(quiet.count())) > 0) {
+    readPending();
+  }
+}
+
+Clock::time_point XWatch::click(std::uint32_t window, int x, int y) {
+  xcb_translate_coordinates_reply_t* point = xcb_translate_coordinates_reply(
+      connection_,
+      xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(x),
+                                static_cast<std::int16_t>(y)),
+      nullptr);
+  const std::int16_t rootX = point != nullptr ? point->dst_x : 0;
+  const std::int16_t rootY = point != nullptr ? point->dst_y : 0;
+  std::free(point);
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, rootX, rootY, 0);
+  xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  sync(connection_);
+  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  const Clock::time_point released = Clock::now();
+  xcb_flush(connection_);
+  return released;
+}
+
+std::uint8_t XWatch::keycodeOf(std::uint32_t keysym) const {
+  const auto found = keycodes_.find(keysym);
+  return found == keycodes_.end() ? 0 : found->second;
+}
+
+void XWatch::sendKey(std::uint8_t keycode, bool press) {
+  if (keycode == 0) return;
+  xcb_test_fake_input(connection_,
+                      static_cast<std::uint8_t>(press ? XCB_KEY_PRESS : XCB_KEY_RELEASE), keycode,
+                      XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+void XWatch::type(const std::string& keys) {
+  for (const char key : keys) {
+    // Digits and lower-case letters are their own keysyms.
+    const std::uint8_t keycode = keycodeOf(static_cast<unsigned char>(key));
+    sendKey(keycode, true);
+    sendKey(keycode, false);
+    sync(connection_);
+  }
+}
+
+void XWatch::selectAll() {
+  const std::uint8_t control = keycodeOf(kControlKeysym);
+  const std::uint8_t a = keycodeOf('a');
+  // The modifier must be down, as the program sees it, before the letter comes.
+  sendKey(control, true);
+  sync(connection_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  sendKey(a, true);
+  sendKey(a, false);
+  sync(connection_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  sendKey(control, false);
+  sync(connection_);
+}
+
+std::uint32_t XWatch::intern(const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection_,
+      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+      nullptr);
+  const std::uint32_t atom = reply != nullptr ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+void XWatch::requestClose(std::uint32_t window) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = intern("WM_PROTOCOLS");
+  message.data.data32[0] = intern("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection_);
+}
+
+Clock::time_point XWatch::expose(std::uint32_t window, const XArea& area) {
+  xcb_translate_coordinates_reply_t* point = xcb_translate_coordinates_reply(
+      connection_,
+      xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(area.x),
+                                static_cast<std::int16_t>(area.y)),
+      nullptr);
+  const std::int16_t rootX = point != nullptr ? point->dst_x : 0;
+  const std::int16_t rootY = point != nullptr ? point->dst_y : 0;
+  std::free(point);
+  const xcb_window_t cover = xcb_generate_id(connection_);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+  // Above every managed window without the window manager's say.
+  const std::uint32_t values[] = {screen->black_pixel, 1};
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, cover, root_, rootX, rootY,
+                    static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height),
+                    0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  xcb_map_window(connection_, cover);
+  sync(connection_);
+  xcb_destroy_window(connection_, cover);
+  const Clock::time_point uncovered = Clock::now();
+  xcb_flush(connection_);
+  return uncovered;
+}
+
+}  // namespace idq::support

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace idq::support {
+
+using Clock = std::chrono::steady_clock;
+
+// A rectangle in a window's own coordinates.
+struct XArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A top-level window as the window manager put it on the screen.
+struct ManagedWindow {
+  std::uint32_t id = 0;
+  // When its frame was mapped, that is when it became viewable.
+  Clock::time_point mapped;
+};
+
+// One connection to the X display that watches, without polling, the top-level windows the
+// window manager takes on and what is drawn into each (XDamage, each rectangle as drawn), and
+// that gives input as a user would (XTest). Times are this process's, taken as each event is
+// read.
+class XWatch {
+ public:
+  XWatch() = default;
+  ~XWatch();
+  XWatch(const XWatch&) = delete;
+  XWatch& operator=(const XWatch&) = delete;
+
+  // Connects to DISPLAY; false when that fails or the server lacks Damage or XTest. Windows are
+  // seen from here on.
+  bool open();
+
+  // The next top-level window mapped since open() that was not given before; none by the
+  // deadline.
+  std::optional<ManagedWindow> nextWindow(Clock::time_point deadline);
+  // The time of the first drawing into the window that meets the area, at `after` or later;
+  // none by the deadline.
+  std::optional<Clock::time_point> drawnAt(std::uint32_t window, const XArea& area,
+                                           Clock::time_point after, Clock::time_point deadline);
+  // Reads what has arrived and waits until no more arrives for `quiet`, at most until the
+  // deadline.
+  void settle(std::chrono::milliseconds quiet, Clock::time_point deadline);
+
+  // Moves the pointer to the window's point and clicks the first button; the time of the
+  // release.
+  Clock::time_point click(std::uint32_t window, int x, int y);
+  // Types ASCII letters and digits, one key after the other.
+  void type(const std::string& keys);
+  // Ctrl+A.
+  void selectAll();
+  // What a window manager sends for its close button: WM_DELETE_WINDOW.
+  void requestClose(std::uint32_t window);
+  // Covers the area with a window of ours and takes it away again, which exposes the area;
+  // the time it was taken away.
+  Clock::time_point expose(std::uint32_t window, const XArea& area);
+
+ private:
+  struct Drawing {
+    Clock::time_point at;
+    XArea area;
+  };
+
+  void pump(Clock::time_point deadline);
+  bool readPending();
+  // An X event as read from the connection.
+  void handle(const void* event, Clock::time_point at);
+  void sendKey(std::uint8_t keycode, bool press);
+  [[nodiscard]] std::uint8_t keycodeOf(std::uint32_t keysym) const;
+  std::uint32_t intern(const char* name);
+
+  xcb_connection_t* connection_ = nullptr;
+  std::uint32_t root_ = 0;
+  std::uint8_t damageEvent_ = 0;
+  std::map<std::uint32_t, std::uint32_t> clientOfFrame_;
+  std::deque<ManagedWindow> mapped_;
+  std::map<std::uint32_t, std::vector<Drawing>> drawings_;
+  std::map<std::uint32_t, std::uint8_t> keycodes_;
+};
+
+}  // namespace idq::support
