@@ -17,8 +17,10 @@ void OnQueryWindowCreated(AppState& state, const Settings& settings, QueryView& 
 void OnCardNumberChanged(AppState& state, QueryView& view);
 
 // The program assembled: the query window with its events bound, the card query connected to
-// the windows and to the given providers. The busy cursor shows while a request runs; after an
-// empty answer the query window comes back once the notice is closed.
+// the windows and to the given providers. The busy cursor shows while a request runs, and the
+// windows keep painting but take no input; after an empty answer the query window comes back
+// once the notice is closed. In idle time, after the window shows and after each query, it
+// sets up ahead what the next query needs. The settings must outlive the program.
 class QueryProgram {
  public:
   QueryProgram(AppState& state, const Settings& settings, LookupFetch& fetch,
@@ -27,8 +29,10 @@ class QueryProgram {
   QueryProgram(const QueryProgram&) = delete;
   QueryProgram& operator=(const QueryProgram&) = delete;
 
-  // Shows the query window, centred and on top.
+  // Shows the query window, centred and on top; the first time, it is mapped before its
+  // controls are made, and the created event runs before its first paint.
   void show();
+  // The query window, its controls made and the created event run.
   [[nodiscard]] QueryWindow& window();
 
  private:

@@ -50,10 +50,10 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, const QRe
 
 }  // namespace
 
-QueryWindow::QueryWindow(QWidget* parent) : QWidget(parent) {
+QueryWindow::QueryWindow(Controls controls) {
   WindowLook::makePlainWindow(*this);
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  createControls();
+  if (controls == Controls::Now) createControls();
   OuterFrame::keep(*this, kOuterSize);
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -62,6 +62,7 @@ QueryWindow::QueryWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void QueryWindow::createControls() {
+  if (hasControls()) return;
   titleLabel_ = makeLabel(this, kTitleName, kTitleText, {59, 4, 264, 40}, QColor(88, 48, 224));
   titleLabel_->setFont(WindowLook::titleFont());
   numberLabel_ = makeLabel(this, kNumberName, kNumberText, {16, 56, 72, 24}, QColor(128, 0, 0));
@@ -105,6 +106,12 @@ void QueryWindow::createControls() {
   resultLabel_->raise();
 
   setTabOrder(cardNumberEdit_, queryButton_);
+  // Children made after their window was shown stay hidden until shown themselves.
+  if (isVisible()) {
+    QWidget* const controls[] = {titleLabel_,  numberLabel_, cardNumberEdit_,
+                                 queryButton_, resultGroup_, resultLabel_};
+    for (QWidget* control : controls) control->show();
+  }
   cardNumberEdit_->setFocus();
 }
 

@@ -17,7 +17,15 @@ class ResultLabel;
 // in its group box. Esc closes it; Tab moves between the box and the button; Enter does nothing.
 class QueryWindow : public QWidget {
  public:
-  explicit QueryWindow(QWidget* parent = nullptr);
+  // Later leaves the controls to createControls(), so that the window can be mapped first and
+  // the fonts and controls made while the window manager puts its frame round it.
+  enum class Controls { Now, Later };
+
+  explicit QueryWindow(Controls controls = Controls::Now);
+
+  // Makes the controls unless they exist, and shows them when the window is already shown.
+  void createControls();
+  [[nodiscard]] bool hasControls() const { return resultLabel_ != nullptr; }
 
   // Runs after every change of the edit box's text; an empty handler does nothing.
   void setCardNumberChanged(std::function<void()> handler);
@@ -31,8 +39,6 @@ class QueryWindow : public QWidget {
   [[nodiscard]] ResultLabel& resultLabel() { return *resultLabel_; }
 
  private:
-  void createControls();
-
   QLabel* titleLabel_ = nullptr;
   QLabel* numberLabel_ = nullptr;
   QLineEdit* cardNumberEdit_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/ResultLabel.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <array>
 
@@ -47,6 +48,21 @@ QString shownPart(const QString& text) {
   return text.left(length);
 }
 
+// The label's picture of the text, on whatever the painter paints.
+void paintLabel(QPainter& painter, const QRect& area, const QFont& font, const QString& shown) {
+  const int h = area.height();
+  for (int y = 0; y < h; ++y) {
+    painter.fillRect(0, y, area.width(), 1, gradientColour(h - 1 - y, h));
+  }
+  const QString lines = displayLines(shown);
+  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+  painter.setFont(font);
+  painter.setPen(kShadowColour);
+  painter.drawText(area.translated(1, 1), flags, lines);
+  painter.setPen(kTextColour);
+  painter.drawText(area, flags, lines);
+}
+
 }  // namespace
 
 ResultLabel::ResultLabel(QWidget* parent) : QWidget(parent) {}
@@ -62,19 +78,16 @@ QSize ResultLabel::sizeHint() const { return {312, 104}; }
 
 void ResultLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const int h = height();
-  for (int y = 0; y < h; ++y) {
-    painter.fillRect(0, y, width(), 1, gradientColour(h - 1 - y, h));
-  }
-  const QString lines = displayLines(shown_);
-  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-  painter.setFont(font());
-  painter.setPen(kShadowColour);
-  painter.drawText(rect().translated(1, 1), flags, lines);
-  painter.setPen(kTextColour);
-  painter.drawText(rect(), flags, lines);
+  paintLabel(painter, rect(), font(), shown_);
   painter.end();
   if (paintedReport_) paintedReport_(shown_);
+}
+
+void ResultLabel::prepareGlyphs(const QString& sample) const {
+  QImage picture(size(), QImage::Format_RGB32);
+  if (picture.isNull()) return;
+  QPainter painter(&picture);
+  paintLabel(painter, rect(), font(), shownPart(sample));
 }
 
 void ResultLabel::setPaintedReport(std::function<void(const QString& shown)> report) {

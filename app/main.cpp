@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
   idq::QueryProgram program(state, settings, fetch, decoding, documents);
+  program.show();
   reportPaintedTextTo(program.window().resultLabel(),
                       qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE"));
-  program.show();
   // Loaded once the window is up, so that neither the start nor the first click waits for it.
   QTimer::singleShot(0, &application, [&fetch, &application] {
     fetch.loadInBackground([&application](const std::string& fault) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/DocumentScript.h"
+#include "json/ReadyEngines.h"
 #include "json/ScriptControl.h"
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -76,9 +77,15 @@ JsonDocument::JsonDocument() {
   SetUpEngine();
 }
 
+JsonDocument::JsonDocument(ReadyEngines& engines) : readyEngines_(&engines) {
+  rootName_ = kRootName;
+  SetUpEngine();
+}
+
 JsonDocument::~JsonDocument() = default;
 
-JsonDocument::JsonDocument(const JsonDocument& other) : rootName_(other.rootName_) {
+JsonDocument::JsonDocument(const JsonDocument& other)
+    : rootName_(other.rootName_), readyEngines_(other.readyEngines_) {
   copyReference(engine_, other.engine_);
 }
 
@@ -86,6 +93,7 @@ JsonDocument& JsonDocument::operator=(const JsonDocument& other) {
   if (this != &other) {
     rootName_ = other.rootName_;
     copyReference(engine_, other.engine_);
+    readyEngines_ = other.readyEngines_;
   }
   return *this;
 }
@@ -93,6 +101,8 @@ JsonDocument& JsonDocument::operator=(const JsonDocument& other) {
 JsonDocument JsonDocument::Copy() const { return JsonDocument(*this); }
 
 void JsonDocument::SetUpEngine() {
+  // Ready engines hold the root name's variable already: every document's root name is "da".
+  if (readyEngines_ != nullptr && readyEngines_->take(engine_)) return;
   ensureScriptControlClass();
   static_cast<void>(createObject(engine_, ScriptControl::kClassName));
   static_cast<void>(writeProperty(engine_, "Language", "JavaScript"));

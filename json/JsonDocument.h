@@ -9,6 +9,8 @@
 
 namespace idq {
 
+class ReadyEngines;
+
 // Whether a value crosses as a plain text (a string) or as JSON text (what it describes).
 enum class ValueForm { Text, Json };
 
@@ -24,6 +26,9 @@ class JsonDocument {
   // Sets the root name and sets up an engine; the document has none when the script control
   // cannot be created.
   JsonDocument();
+  // The same, but each engine set-up, at construction and in Parse, takes an engine ready in
+  // the supply when there is one; the supply must outlive the document and its copies.
+  explicit JsonDocument(ReadyEngines& engines);
   virtual ~JsonDocument();
   // A copy shares the engine, so changes through one are seen through the other.
   JsonDocument(const JsonDocument& other);
@@ -32,7 +37,7 @@ class JsonDocument {
   // A new document sharing this one's engine.
   [[nodiscard]] virtual JsonDocument Copy() const;
   // Creates a new engine (keeping the old one when that fails), loads the script and makes the
-  // value an empty object.
+  // value an empty object; or takes an engine ready in the document's supply, which is the same.
   virtual void SetUpEngine();
   // Parses the JSON text in a fresh engine. True when the value is neither null nor undefined;
   // false for text that is not JSON, "null", the empty text, and without an engine.
@@ -105,8 +110,11 @@ class JsonDocument {
   [[nodiscard]] Text valueScript(const Text& value, ValueForm form) const;
   [[nodiscard]] JsonDocument documentOf(const Text& jsonScript);
 
+  friend class ReadyEngines;
+
   Text rootName_;
   DispatchObject engine_;
+  ReadyEngines* readyEngines_ = nullptr;
 };
 
 }  // namespace idq

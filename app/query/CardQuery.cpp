@@ -75,6 +75,12 @@ Text answerLines(AnswerDocument& document) {
 
 }  // namespace
 
+Text CardQueryLabelTexts() {
+  Text texts = kHeading;
+  for (const Field& field : kFields) texts = concat(texts, "\r\n", field.label);
+  return concat(texts, "\r\n0123456789-X");
+}
+
 void CardQuery(AppState& state, CardQueryServices& services) {
   // The document comes first and, declared first, is destroyed last on every path.
   const std::unique_ptr<AnswerDocument> document = services.documents.construct();

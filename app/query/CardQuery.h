@@ -9,4 +9,8 @@ namespace idq {
 // the result label showing the answer's four lines or the heading.
 void CardQuery(AppState& state, CardQueryServices& services);
 
+// Every fixed text the result label can show after a query, the heading and the nine labels,
+// one per line, and a line of the digits and signs the values hold; for making glyphs ahead.
+[[nodiscard]] Text CardQueryLabelTexts();
+
 }  // namespace idq

@@ -3,7 +3,7 @@
 namespace idq {
 
 std::unique_ptr<AnswerDocument> JsonAnswerDocumentFactory::construct() {
-  return std::make_unique<JsonAnswerDocument>();
+  return std::make_unique<JsonAnswerDocument>(engines_);
 }
 
 }  // namespace idq

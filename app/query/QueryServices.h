@@ -54,6 +54,9 @@ class AnswerDocumentFactory {
  public:
   virtual ~AnswerDocumentFactory() = default;
   virtual std::unique_ptr<AnswerDocument> construct() = 0;
+  // One step, made in idle time, of the work that the next query's document would otherwise
+  // do while the user waits; false when nothing is left to do.
+  virtual bool prepareAhead() { return false; }
 };
 
 struct CardQueryServices {

@@ -1,0 +1,24 @@
+#include "json/ReadyEngines.h"
+
+#include "json/JsonDocument.h"
+
+namespace idq {
+
+bool ReadyEngines::prepareOne() {
+  if (ready_.size() >= kKept) return false;
+  // A new document's own set-up, so that a ready engine cannot differ from one made in place.
+  const JsonDocument fresh;
+  if (isEmptyObject(fresh.engine_)) return false;
+  ready_.emplace_back();
+  copyReference(ready_.back(), fresh.engine_);
+  return true;
+}
+
+bool ReadyEngines::take(DispatchObject& engine) {
+  if (ready_.empty()) return false;
+  copyReference(engine, ready_.back());
+  ready_.pop_back();
+  return true;
+}
+
+}  // namespace idq
