@@ -1,6 +1,9 @@
 #include "app/QueryProgram.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWindow>
+#include <functional>
 
 #include "app/QueryWindow.h"
 #include "app/ResultLabel.h"
@@ -10,6 +13,55 @@
 #include "app/query/Settings.h"
 
 namespace idq {
+namespace {
+
+// Runs a step of work whenever the event loop has nothing more urgent, until a step says no
+// more is left. Each step is posted below the priority of repaints, so that a pending paint
+// of the windows always comes first.
+class IdleWork : public QObject {
+ public:
+  explicit IdleWork(std::function<bool()> step) : step_(std::move(step)) {}
+
+  void schedule() {
+    if (pending_) return;
+    pending_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kStepEvent), Qt::LowEventPriority - 1);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != kStepEvent) return QObject::event(event);
+    pending_ = false;
+    if (step_()) schedule();
+    return true;
+  }
+
+ private:
+  static constexpr QEvent::Type kStepEvent = QEvent::User;
+
+  std::function<bool()> step_;
+  bool pending_ = false;
+};
+
+// Starts the idle work once the window has first painted, so that it cannot delay the first
+// pixels.
+class FirstPaintWatch : public QObject {
+ public:
+  explicit FirstPaintWatch(IdleWork& work) : work_(work) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      work_.schedule();
+    }
+    return false;
+  }
+
+ private:
+  IdleWork& work_;
+};
+
+}  // namespace
 
 void OnQueryWindowCreated(AppState& state, const Settings& settings, QueryView& view) {
   fillConstantState(state, settings.appCode(), settings.baseAddress());
@@ -22,14 +74,17 @@ void OnCardNumberChanged(AppState& state, QueryView& view) {
 
 struct QueryProgram::Parts {
   Parts(AppState& appState, const Settings& programSettings, LookupFetch& fetch,
-        AnswerDecoding& decoding, AnswerDocumentFactory& documentFactory)
+        AnswerDecoding& answerDecoding, AnswerDocumentFactory& documentFactory)
       : state(appState),
         settings(programSettings),
         window(QueryWindow::Controls::Later),
         view(window),
         waitingFetch(fetch, window),
         documents(documentFactory),
-        services{view, waitingFetch, decoding, documentFactory} {}
+        decoding(answerDecoding),
+        services{view, waitingFetch, answerDecoding, documentFactory},
+        idleWork([this] { return prepareStep(); }),
+        firstPaint(idleWork) {}
 
   // The controls and the created event, once, when the window is first shown or looked at.
   void createControls() {
@@ -46,24 +101,27 @@ struct QueryProgram::Parts {
     CardQuery(state, services);
     if (view.noticeOpened()) window.show();
     querying = false;
-    prepareInIdleTime();
+    idleWork.schedule();
     if (waitingFetch.takeCloseRequest()) window.close();
   }
 
-  // What the next query would otherwise set up while the user waits, one step per turn of the
-  // event loop so that the window stays quick to answer.
-  void prepareInIdleTime() {
-    QTimer::singleShot(0, &window, [this] {
-      if (querying) return;
-      waitingFetch.prepareAhead();
-      if (!glyphsPrepared) {
-        glyphsPrepared = true;
-        window.resultLabel().prepareGlyphs(toQString(CardQueryLabelTexts()));
-        prepareInIdleTime();
-      } else if (documents.prepareAhead()) {
-        prepareInIdleTime();
-      }
-    });
+  // One step of what the next query would otherwise set up while the user waits; false once
+  // all is ready. Steps are short, so the window stays quick to answer.
+  bool prepareStep() {
+    if (querying) return false;
+    waitingFetch.prepareAhead();
+    if (!firstStepsDone) {
+      firstStepsDone = true;
+      // The converters of the answer decoding, the faces and glyphs of the label's texts, and
+      // the busy cursor, whose first use reads the cursor theme.
+      static_cast<void>(decoding.decode(Text("{}")));
+      window.resultLabel().prepareGlyphs(toQString(CardQueryLabelTexts()));
+      QWindow cursorProbe;
+      cursorProbe.create();
+      cursorProbe.setCursor(Qt::WaitCursor);
+      return true;
+    }
+    return documents.prepareAhead();
   }
 
   AppState& state;
@@ -72,9 +130,13 @@ struct QueryProgram::Parts {
   WindowQueryView view;
   WaitingFetch waitingFetch;
   AnswerDocumentFactory& documents;
+  AnswerDecoding& decoding;
   CardQueryServices services;
+  IdleWork idleWork;
+  FirstPaintWatch firstPaint;
+  bool everShown = false;
   bool querying = false;
-  bool glyphsPrepared = false;
+  bool firstStepsDone = false;
 };
 
 QueryProgram::QueryProgram(AppState& state, const Settings& settings, LookupFetch& fetch,
@@ -91,10 +153,10 @@ void QueryProgram::show() {
   Parts& parts = *parts_;
   // Mapped first: the window manager's work and the making of the fonts and controls overlap,
   // and all of it is done before the window's first paint.
-  const bool first = !parts.window.hasControls();
+  if (!parts.everShown) parts.window.installEventFilter(&parts.firstPaint);
+  parts.everShown = true;
   parts.window.show();
   parts.createControls();
-  if (first) parts.prepareInIdleTime();
 }
 
 QueryWindow& QueryProgram::window() {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 
 #include "app/WindowText.h"
@@ -48,12 +49,10 @@ QString shownPart(const QString& text) {
   return text.left(length);
 }
 
-// The label's picture of the text, on whatever the painter paints.
-void paintLabel(QPainter& painter, const QRect& area, const QFont& font, const QString& shown) {
-  const int h = area.height();
-  for (int y = 0; y < h; ++y) {
-    painter.fillRect(0, y, area.width(), 1, gradientColour(h - 1 - y, h));
-  }
+// The label's picture of the text over its background, on whatever the painter paints.
+void paintLabel(QPainter& painter, const QRect& area, const QFont& font, const QImage& background,
+                const QString& shown) {
+  painter.drawImage(area.topLeft(), background);
   const QString lines = displayLines(shown);
   const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
   painter.setFont(font);
@@ -65,7 +64,10 @@ void paintLabel(QPainter& painter, const QRect& area, const QFont& font, const Q
 
 }  // namespace
 
-ResultLabel::ResultLabel(QWidget* parent) : QWidget(parent) {}
+// Every pixel is painted, so nothing beneath the label needs painting first.
+ResultLabel::ResultLabel(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void ResultLabel::setText(const QString& text) {
   if (text == text_) return;
@@ -76,18 +78,31 @@ void ResultLabel::setText(const QString& text) {
 
 QSize ResultLabel::sizeHint() const { return {312, 104}; }
 
+const QImage& ResultLabel::background() {
+  if (background_.size() == size()) return background_;
+  background_ = QImage(size(), QImage::Format_RGB32);
+  if (background_.isNull()) return background_;
+  const int h = height();
+  for (int y = 0; y < h; ++y) {
+    const QRgb colour = gradientColour(h - 1 - y, h).rgb();
+    auto* row = reinterpret_cast<QRgb*>(background_.scanLine(y));
+    std::fill(row, row + width(), colour);
+  }
+  return background_;
+}
+
 void ResultLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintLabel(painter, rect(), font(), shown_);
+  paintLabel(painter, rect(), font(), background(), shown_);
   painter.end();
   if (paintedReport_) paintedReport_(shown_);
 }
 
-void ResultLabel::prepareGlyphs(const QString& sample) const {
+void ResultLabel::prepareGlyphs(const QString& sample) {
   QImage picture(size(), QImage::Format_RGB32);
   if (picture.isNull()) return;
   QPainter painter(&picture);
-  paintLabel(painter, rect(), font(), shownPart(sample));
+  paintLabel(painter, rect(), font(), background(), shownPart(sample));
 }
 
 void ResultLabel::setPaintedReport(std::function<void(const QString& shown)> report) {

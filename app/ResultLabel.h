@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -27,7 +28,7 @@ class ResultLabel : public QWidget {
 
   // Lays out and draws the sample as the label would, off the screen, so that the faces and
   // glyphs it needs are ready before the label first shows such a text.
-  void prepareGlyphs(const QString& sample) const;
+  void prepareGlyphs(const QString& sample);
 
   // Runs after each paint with what was painted; an empty one does nothing.
   void setPaintedReport(std::function<void(const QString& shown)> report);
@@ -38,8 +39,12 @@ class ResultLabel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The gradient for the current size, drawn once rather than row by row at every paint.
+  const QImage& background();
+
   QString text_;
   QString shown_;
+  QImage background_;
   std::function<void(const QString&)> paintedReport_;
 };
 

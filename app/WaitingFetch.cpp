@@ -29,6 +29,7 @@ class WaitingFetch::Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
+  // Replaces a job that has not started yet.
   void post(std::function<void()> job) {
     {
       const std::lock_guard lock(mutex_);
@@ -114,11 +115,14 @@ WaitingFetch::WaitingFetch(LookupFetch& inner, QWidget& window) : inner_(inner),
 WaitingFetch::~WaitingFetch() = default;
 
 void WaitingFetch::prepareAhead() {
-  if (!worker_) worker_ = std::make_unique<Worker>();
+  if (worker_) return;
+  worker_ = std::make_unique<Worker>();
+  // A fetch posted meanwhile waits for this, and does the same itself when it replaces it.
+  worker_->post([this] { inner_.prepareAhead(); });
 }
 
 Bytes WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
-  prepareAhead();
+  if (!worker_) worker_ = std::make_unique<Worker>();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   Bytes body;
   {

@@ -23,8 +23,9 @@ class WaitingFetch : public LookupFetch {
   Bytes fetch(const Text& requestAddress, const Text& headerText) override;
   [[nodiscard]] Text lastFailure() const override;
 
-  // Starts the exchange thread ahead of the first fetch, which would otherwise start it.
-  void prepareAhead();
+  // Starts the exchange thread ahead of the first fetch, which would otherwise start it, and
+  // lets the inner fetch prepare there; once only.
+  void prepareAhead() override;
   // True, once, when the window was asked to close while a fetch ran.
   bool takeCloseRequest();
 

@@ -75,13 +75,22 @@ void LazyLookupFetch::loadInBackground(std::function<void(const std::string& fau
   });
 }
 
-Bytes LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
+void LazyLookupFetch::waitForModule() {
   if (!started_) {
     started_ = true;
     loadNow();
   }
   if (loader_.joinable()) loader_.join();
+}
+
+Bytes LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
+  waitForModule();
   return inner_ ? inner_->fetch(requestAddress, headerText) : Bytes();
+}
+
+void LazyLookupFetch::prepareAhead() {
+  waitForModule();
+  if (inner_) inner_->prepareAhead();
 }
 
 Text LazyLookupFetch::lastFailure() const {

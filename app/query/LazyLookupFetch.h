@@ -32,10 +32,14 @@ class LazyLookupFetch : public LookupFetch {
   // The inner fetch's answer, once the module has loaded (a load under way is waited for, and
   // one not yet started is done now); empty when the module cannot be loaded.
   Bytes fetch(const Text& requestAddress, const Text& headerText) override;
+  // Waits for the module as fetch would (loading it now when no load was started), then lets
+  // the inner fetch prepare.
+  void prepareAhead() override;
   [[nodiscard]] Text lastFailure() const override;
 
  private:
   void loadNow();
+  void waitForModule();
 
   std::vector<std::string> candidates_;
   bool started_ = false;

@@ -26,6 +26,8 @@ class LookupFetch {
  public:
   virtual ~LookupFetch() = default;
   virtual Bytes fetch(const Text& requestAddress, const Text& headerText) = 0;
+  // Does ahead, on the thread that will fetch, what the first fetch would otherwise do first.
+  virtual void prepareAhead() {}
   // Why the last fetch failed (no connection, TLS refused, a time-out, an HTTP error status,
   // an answer cut at its limit), in words that hold neither the number nor the code; empty
   // when it did not fail.
