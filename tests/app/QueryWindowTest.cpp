@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/NoticeWindow.h"
 #include "app/QueryProgram.h"
@@ -228,10 +230,13 @@ TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
                       {"result.region", "R"},
                       {"result.area", "A"},
                       {"result.addrCode", "110101"}};
+  // The request runs on a thread of its own; the cursor is looked at on the windows' thread
+  // while the click waits for it.
+  fetch.during = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
   Qt::CursorShape during = Qt::ArrowCursor;
-  fetch.during = [&] {
+  QTimer::singleShot(100, [&] {
     if (const QCursor* cursor = QGuiApplication::overrideCursor()) during = cursor->shape();
-  };
+  });
   showAndActivate();
   QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
   QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
@@ -243,6 +248,46 @@ TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
                               "年龄：18 生日：1990-03-07\r\n省份：P 城市：C 区域：R\r\n"
                               "地方：A 邮编：110101\r\n"));
   EXPECT_EQ(state.requestAddress, Text("https://lookup.example/IDcard?cardno=110101199003071234"));
+}
+
+// While a slow request runs, the window still paints, but a second click starts no query and
+// a close takes effect only once the query is over, whose answer then shows as always.
+TEST_F(QueryProgramTest, ASlowRequestKeepsPaintingTakesNoInputAndHoldsTheClose) {
+  fetch.body = Bytes(std::string_view("{}"));
+  documents.fields = {{"result.cardNo", "110101199003071234"}};
+  fetch.during = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+  showAndActivate();
+  auto* button = control<QPushButton>(kButtonName);
+  QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
+
+  // Each check runs on the windows' thread, inside the wait.
+  bool painted = false;
+  bool visibleAfterClose = false;
+  QString resultDuring = QString::fromUtf8("unread");
+  auto* label = control<ResultLabel>(kResultName);
+  label->setPaintedReport([&](const QString&) { painted = true; });
+  QTimer::singleShot(100, [&] { label->repaint(); });
+  QTimer::singleShot(200, [&] {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(control<QLineEdit>(kEditName), Qt::Key_Escape);
+  });
+  QTimer::singleShot(300, [&] {
+    window().close();
+    visibleAfterClose = window().isVisible();
+    resultDuring = resultText();
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+
+  EXPECT_TRUE(painted);
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_TRUE(resultDuring.isEmpty());
+  EXPECT_EQ(fetch.calls, 1);
+  EXPECT_TRUE(
+      resultText().startsWith(QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 ")));
+  EXPECT_FALSE(window().isVisible()) << "the close asked for during the request";
+  // Nothing held back reaches the button afterwards.
+  QApplication::processEvents();
+  EXPECT_EQ(fetch.calls, 1);
 }
 
 // Both ways of closing the notice return to the query, which then shows the window again.
