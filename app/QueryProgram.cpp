@@ -15,31 +15,51 @@
 namespace idq {
 namespace {
 
-// Runs a step of work whenever the event loop has nothing more urgent, until a step says no
-// more is left. Each step is posted below the priority of repaints, so that a pending paint
-// of the windows always comes first.
-class IdleWork : public QObject {
+// Runs the calls posted to it once the event loop has handled everything more urgent: they
+// are posted below the priority of repaints, so a pending paint of the windows comes first.
+class AfterRepaints : public QObject {
+ public:
+  void post(std::function<void()> call) {
+    QCoreApplication::postEvent(this, new Call(std::move(call)), Qt::LowEventPriority - 1);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != Call::kType) return QObject::event(event);
+    static_cast<Call*>(event)->run();
+    return true;
+  }
+
+ private:
+  class Call : public QEvent {
+   public:
+    static constexpr Type kType = QEvent::User;
+    explicit Call(std::function<void()> call) : QEvent(kType), call_(std::move(call)) {}
+    void run() { call_(); }
+
+   private:
+    std::function<void()> call_;
+  };
+};
+
+// Runs steps of work after repaints, one per turn of the event loop, until a step says no more
+// is left.
+class IdleWork {
  public:
   explicit IdleWork(std::function<bool()> step) : step_(std::move(step)) {}
 
   void schedule() {
     if (pending_) return;
     pending_ = true;
-    QCoreApplication::postEvent(this, new QEvent(kStepEvent), Qt::LowEventPriority - 1);
-  }
-
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() != kStepEvent) return QObject::event(event);
-    pending_ = false;
-    if (step_()) schedule();
-    return true;
+    later_.post([this] {
+      pending_ = false;
+      if (step_()) schedule();
+    });
   }
 
  private:
-  static constexpr QEvent::Type kStepEvent = QEvent::User;
-
   std::function<bool()> step_;
+  AfterRepaints later_;
   bool pending_ = false;
 };
 
@@ -102,7 +122,8 @@ struct QueryProgram::Parts {
     if (view.noticeOpened()) window.show();
     querying = false;
     idleWork.schedule();
-    if (waitingFetch.takeCloseRequest()) window.close();
+    // A close asked for during the request, once the answer has been painted.
+    if (waitingFetch.takeCloseRequest()) later.post([this] { window.close(); });
   }
 
   // One step of what the next query would otherwise set up while the user waits; false once
@@ -134,6 +155,7 @@ struct QueryProgram::Parts {
   CardQueryServices services;
   IdleWork idleWork;
   FirstPaintWatch firstPaint;
+  AfterRepaints later;
   bool everShown = false;
   bool querying = false;
   bool firstStepsDone = false;

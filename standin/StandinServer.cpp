@@ -246,6 +246,7 @@ void StandinServer::serveConnection(int socket) const {
       firstSpace == lastSpace ? std::string_view() : requestLine.substr(lastSpace + 1);
 
   StandinAnswer answer{404, "text/plain; charset=utf-8", ""};
+  bool lookup = false;
   if (target.empty() || version.substr(0, 7) != "HTTP/1.") {
     answer.status = 400;
   } else {
@@ -256,6 +257,7 @@ void StandinServer::serveConnection(int socket) const {
       const std::string_view query =
           question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
       answer = service_.answer(headerValue(head, "Authorization"), queryValue(query, "cardno"));
+      lookup = true;
     }
   }
   std::string bytes = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +
@@ -263,7 +265,9 @@ void StandinServer::serveConnection(int socket) const {
                       "\r\nContent-Length: " + std::to_string(answer.body.size()) +
                       "\r\nConnection: close\r\n\r\n";
   if (method != "HEAD") bytes += answer.body;
-  if (sendAll(socket, bytes)) drain(socket);
+  const bool sent = sendAll(socket, bytes);
+  if (lookup && lookupAnswered_) lookupAnswered_();
+  if (sent) drain(socket);
 }
 
 }  // namespace idq

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "standin/StandinService.h"
@@ -22,6 +23,8 @@ class StandinServer {
   StandinServer(const StandinServer&) = delete;
   StandinServer& operator=(const StandinServer&) = delete;
 
+  // Runs, on the worker that serves it, after each lookup has been answered; for counting.
+  void setLookupAnswered(std::function<void()> handler) { lookupAnswered_ = std::move(handler); }
   // Listens on 127.0.0.1 at the port, 0 for a free one; the port, or -1.
   int listen(int port);
   // Serves connections until stop(); false when it is not listening.
@@ -35,6 +38,7 @@ class StandinServer {
 
   StandinService service_;
   std::chrono::milliseconds delay_;
+  std::function<void()> lookupAnswered_;
   int listener_ = -1;
   std::mutex mutex_;
   std::condition_variable ready_;

@@ -1,6 +1,7 @@
 // The local stand-in for the card lookup service: GET /IDcard?cardno=... on 127.0.0.1.
 //
 //   idcard-standin --code-file FILE [--port N] [--empty-body | --not-json] [--delay-ms N]
+//                  [--log-lookups]
 //
 // The code is read from FILE (first line), so it never shows in a process list. --port 0 (the
 // default) takes a free port. Once listening it prints "port N" on a line of its own.
@@ -18,7 +19,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: idcard-standin --code-file FILE [--port N] [--empty-body | --not-json] "
-               "[--delay-ms N]\n");
+               "[--delay-ms N] [--log-lookups]\n");
   return 2;
 }
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   std::string codeFile;
   int port = 0;
   int delayMs = 0;
+  bool logLookups = false;
   idq::AnswerMode mode = idq::AnswerMode::Normal;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
       port = std::atoi(argv[++i]);
     } else if (argument == "--delay-ms" && hasValue) {
       delayMs = std::atoi(argv[++i]);
+    } else if (argument == "--log-lookups") {
+      logLookups = true;
     } else if (argument == "--empty-body") {
       mode = idq::AnswerMode::EmptyBody;
     } else if (argument == "--not-json") {
@@ -54,6 +58,13 @@ int main(int argc, char** argv) {
   if (!code.empty() && code.back() == '\r') code.pop_back();
 
   idq::StandinServer server(idq::StandinService(code, mode), std::chrono::milliseconds(delayMs));
+  // One line per lookup answered, for tests that count the requests.
+  if (logLookups) {
+    server.setLookupAnswered([] {
+      std::printf("lookup\n");
+      std::fflush(stdout);
+    });
+  }
   const int bound = server.listen(port);
   if (bound <= 0) {
     std::fprintf(stderr, "idcard-standin: cannot listen on 127.0.0.1:%d\n", port);

@@ -261,11 +261,15 @@ TEST_F(QueryProgramTest, ASlowRequestKeepsPaintingTakesNoInputAndHoldsTheClose) 
   QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
 
   // Each check runs on the windows' thread, inside the wait.
-  bool painted = false;
+  int paints = 0;
+  QString lastPainted;
   bool visibleAfterClose = false;
   QString resultDuring = QString::fromUtf8("unread");
   auto* label = control<ResultLabel>(kResultName);
-  label->setPaintedReport([&](const QString&) { painted = true; });
+  label->setPaintedReport([&](const QString& shown) {
+    ++paints;
+    lastPainted = shown;
+  });
   QTimer::singleShot(100, [&] { label->repaint(); });
   QTimer::singleShot(200, [&] {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -278,15 +282,16 @@ TEST_F(QueryProgramTest, ASlowRequestKeepsPaintingTakesNoInputAndHoldsTheClose) 
   });
   QTest::mouseClick(button, Qt::LeftButton);
 
-  EXPECT_TRUE(painted);
+  EXPECT_GE(paints, 1) << "no paint during the request";
   EXPECT_TRUE(visibleAfterClose);
   EXPECT_TRUE(resultDuring.isEmpty());
   EXPECT_EQ(fetch.calls, 1);
-  EXPECT_TRUE(
-      resultText().startsWith(QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 ")));
-  EXPECT_FALSE(window().isVisible()) << "the close asked for during the request";
-  // Nothing held back reaches the button afterwards.
-  QApplication::processEvents();
+  const QString answer = QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 ");
+  EXPECT_TRUE(resultText().startsWith(answer));
+  // The close asked for during the request comes once the answer has been painted; nothing
+  // held back reaches the button afterwards.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 2000));
+  EXPECT_TRUE(lastPainted.startsWith(answer));
   EXPECT_EQ(fetch.calls, 1);
 }
 

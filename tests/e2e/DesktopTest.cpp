@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/XDesktop.h"
+#include "tests/support/XWatch.h"
 
 namespace idq::e2e {
 namespace {
@@ -316,6 +317,56 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status));
   EXPECT_EQ(status, 0);
+}
+
+// While the service takes its time, the window answers an expose with a repaint, a second
+// click starts no second lookup, and a close asked for takes effect once the answer shows.
+TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPaintingAndHoldsInputAndClose) {
+  support::XWatch watch;
+  ASSERT_TRUE(watch.open()) << "no Damage or XTest";
+  const std::string address = startStandin({"--delay-ms", "3000", "--log-lookups"});
+  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  startProgram();
+  const auto start = support::Clock::now();
+  const auto managed = watch.nextWindow(start + 10s);
+  ASSERT_TRUE(managed) << "no query window";
+  const std::uint32_t window = managed->id;
+  ASSERT_TRUE(watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) << "never painted";
+  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+
+  static_cast<void>(watch.click(window, 188, 68));
+  watch.type("110101199003071234");
+  watch.settle(200ms, support::Clock::now() + 2s);
+  const auto clicked = watch.click(window, 332, 67);
+
+  // Well inside the stand-in's delay, the label is covered and uncovered again.
+  watch.settle(300ms, clicked + 1s);
+  const support::XArea label{32, 104, 312, 104};
+  const auto uncovered = watch.expose(window, label);
+  const auto repainted = watch.drawnAt(window, label, uncovered, uncovered + 2s);
+  ASSERT_TRUE(repainted) << "no repaint after the expose";
+  EXPECT_LT(*repainted - uncovered, 100ms) << "the expose was answered late";
+  EXPECT_EQ(readFile(paintedPath()), "") << "the answer came before the expose was checked";
+
+  // A second click and a close request, both while the lookup still waits.
+  static_cast<void>(watch.click(window, 332, 67));
+  watch.requestClose(window);
+  watch.settle(300ms, support::Clock::now() + 1s);
+  EXPECT_TRUE(program_.running()) << "the close took effect during the lookup";
+
+  EXPECT_TRUE(
+      paintedIs("\r\n\r\n身份证号码：110101199003071234 性别：男\r\n"
+                "年龄：18 生日：1990-03-07\r\n"
+                "省份：北京市 城市：北京市 区域：东城区\r\n"
+                "地方：北京市东城区 邮编：110101\r\n"))
+      << readFile(paintedPath());
+  int status = -1;
+  ASSERT_TRUE(program_.waitExit(10s, status)) << "the held close did not end the program";
+  EXPECT_EQ(status, 0);
+  standin_.stop();
+  EXPECT_EQ(readFile(folder_ + "/standin.out"),
+            "port " + std::to_string(standin_.port()) + "\nlookup\n")
+      << "one click, one lookup";
 }
 
 TEST_F(DesktopTest, AnswerThatIsNotJsonShowsTheHeading) {
