@@ -52,7 +52,9 @@ Bytes WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) 
     failure = Text("HTTP status " + std::to_string(status));
   }
   failure_ = withoutSecrets(failure, requestAddress, headerText);
-  return body;
+  // The body was read into room made ahead of the bytes to come; it is kept until the next
+  // query, so without the room.
+  return Bytes(body.view());
 }
 
 }  // namespace idq
