@@ -1,9 +1,13 @@
 #include "app/QueryWindow.h"
 
+#include <qdrawutil.h>
+
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
@@ -47,6 +51,34 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, const QRe
   WindowLook::setTextColour(*label, colour);
   return label;
 }
+
+// A group box drawn as a plain etched frame whose top line runs through the middle of its
+// title, at the left, in the group box's own font (the window's default font). The style would
+// draw the title bold, which for a CJK face means emboldening each glyph, and its frame from
+// an image that the first paint would have to load: together some ten milliseconds of the
+// window's first paint.
+class PlainGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    constexpr int kTitleIndent = 8;
+    constexpr int kTitlePadding = 2;
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    QRect frame = rect();
+    frame.setTop(metrics.height() / 2);
+    qDrawShadeRect(&painter, frame, palette(), true, 1, 0);
+    const QRect titleArea(kTitleIndent, 0, metrics.horizontalAdvance(title()) + 2 * kTitlePadding,
+                          metrics.height());
+    painter.fillRect(titleArea, palette().window());
+    painter.setFont(font());
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(titleArea, Qt::AlignCenter, title());
+  }
+};
 
 }  // namespace
 
@@ -94,7 +126,7 @@ void QueryWindow::createControls() {
     if (queryClicked_) queryClicked_();
   });
 
-  resultGroup_ = new QGroupBox(toQString(kGroupText), this);
+  resultGroup_ = new PlainGroupBox(toQString(kGroupText), this);
   resultGroup_->setObjectName(toQString(kGroupName));
   resultGroup_->setGeometry(24, 88, 328, 128);
   resultGroup_->setAlignment(Qt::AlignLeft);
