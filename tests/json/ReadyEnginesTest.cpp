@@ -7,8 +7,8 @@
 
 #include "json/JsonDocument.h"
 #include "json/ReadyEngines.h"
-#include "text/TextOps.h"
 #include "text/TextArray.h"
+#include "text/TextOps.h"
 
 namespace idq {
 namespace {
@@ -30,9 +30,9 @@ Text globalTypes(JsonDocument& document) {
 
 void read(JsonDocument& document, Outcome& outcome) {
   static const char* const kPaths[] = {
-      "result.cardNo", "result.sex",  "result.length", "result.birthday", "result.province",
-      "result.city",   "result.region", "result.area", "result.addrCode", "result",
-      "list[1]",       "result.o.a",  "missing.path",  "['weird key']",   "result.t"};
+      "result.cardNo", "result.sex",    "result.length", "result.birthday", "result.province",
+      "result.city",   "result.region", "result.area",   "result.addrCode", "result",
+      "list[1]",       "result.o.a",    "missing.path",  "['weird key']",   "result.t"};
   outcome.texts.push_back(globalTypes(document));
   outcome.texts.push_back(document.ToJson());
   for (const char* path : kPaths) {
