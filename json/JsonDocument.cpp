@@ -82,7 +82,7 @@ JsonDocument::JsonDocument(ReadyEngines& engines) : readyEngines_(&engines) {
   SetUpEngine();
 }
 
-JsonDocument::~JsonDocument() = default;
+JsonDocument::~JsonDocument() { releaseEngine(); }
 
 JsonDocument::JsonDocument(const JsonDocument& other)
     : rootName_(other.rootName_), readyEngines_(other.readyEngines_) {
@@ -112,7 +112,7 @@ void JsonDocument::SetUpEngine() {
 
 bool JsonDocument::Parse(const Text& text) {
   if (!isEmptyObject(engine_)) {
-    clearObject(engine_);
+    releaseEngine();
     SetUpEngine();
   }
   if (isEmptyObject(engine_)) return false;
@@ -230,6 +230,14 @@ JsonType JsonDocument::GetType(const Text& path) {
 }
 
 void JsonDocument::Clear() { run(Method::Eval, concat(rootName_, "={}")); }
+
+void JsonDocument::releaseEngine() {
+  if (readyEngines_ != nullptr) {
+    readyEngines_->retire(engine_);
+  } else {
+    clearObject(engine_);
+  }
+}
 
 void JsonDocument::run(Method method, const Text& script) {
   // AddCode's result is taken as a number and dropped; Eval's is not taken at all.

@@ -27,7 +27,8 @@ class JsonDocument {
   // cannot be created.
   JsonDocument();
   // The same, but each engine set-up, at construction and in Parse, takes an engine ready in
-  // the supply when there is one; the supply must outlive the document and its copies.
+  // the supply when there is one, and the engines let go of go back to it; the supply must
+  // outlive the document and its copies.
   explicit JsonDocument(ReadyEngines& engines);
   virtual ~JsonDocument();
   // A copy shares the engine, so changes through one are seen through the other.
@@ -100,6 +101,8 @@ class JsonDocument {
  private:
   enum class Method { AddCode, Eval };
 
+  // Lets go of the engine reference; a supply, when the document has one, takes it over.
+  void releaseEngine();
   void run(Method method, const Text& script);
   [[nodiscard]] Text evalText(const Text& script);
   [[nodiscard]] double evalNumber(const Text& script);

@@ -21,4 +21,17 @@ bool ReadyEngines::take(DispatchObject& engine) {
   return true;
 }
 
+void ReadyEngines::retire(DispatchObject& engine) {
+  if (isEmptyObject(engine)) return;
+  retired_.emplace_back();
+  copyReference(retired_.back(), engine);
+  clearObject(engine);
+}
+
+bool ReadyEngines::releaseRetired() {
+  if (retired_.empty()) return false;
+  retired_.pop_back();
+  return true;
+}
+
 }  // namespace idq

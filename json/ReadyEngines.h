@@ -10,7 +10,9 @@ namespace idq {
 // Engines set up ahead of time for the documents that are given this supply, so that neither
 // their construction nor a Parse has to wait for a set-up. Each is made by the set-up a new
 // JsonDocument runs and is handed out once, never used before: a document that takes one is
-// exactly as if it had set it up itself. Engines belong to the thread that made them.
+// exactly as if it had set it up itself. The same documents give back here the engines they
+// let go of (in Parse and when destroyed), so that ending an engine, which nothing can reach
+// any more, also waits for idle time. Engines belong to the thread that made them.
 class ReadyEngines {
  public:
   // How many are kept ready: the two a card query needs (construction and Parse).
@@ -24,8 +26,15 @@ class ReadyEngines {
   // was, when none is ready.
   bool take(DispatchObject& engine);
 
+  // Takes over the holder's reference, leaving the holder empty.
+  void retire(DispatchObject& engine);
+  // Releases one reference taken over by retire; false when none is held.
+  bool releaseRetired();
+  [[nodiscard]] std::size_t retiredCount() const { return retired_.size(); }
+
  private:
   std::vector<DispatchObject> ready_;
+  std::vector<DispatchObject> retired_;
 };
 
 }  // namespace idq

@@ -23,12 +23,13 @@ class JsonAnswerDocument final : public AnswerDocument {
 };
 
 // Makes one JsonAnswerDocument, with its own engine, per query. The two engines a query needs
-// are set up ahead in idle time; whatever is not ready yet is set up when it is needed.
+// are set up ahead in idle time, and the ones it lets go of end then too; whatever is not ready
+// yet is set up when it is needed.
 class JsonAnswerDocumentFactory final : public AnswerDocumentFactory {
  public:
   std::unique_ptr<AnswerDocument> construct() override;
-  // Sets up one of the engines the next query takes.
-  bool prepareAhead() override { return engines_.prepareOne(); }
+  // Ends one engine the last query let go of, or sets up one that the next query takes.
+  bool prepareAhead() override { return engines_.releaseRetired() || engines_.prepareOne(); }
 
  private:
   ReadyEngines engines_;

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <duktape.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/query/Utf8ToLocal.h"
 #include "json/DocumentScript.h"
 #include "json/JsonDocument.h"
+#include "json/ReadyEngines.h"
 #include "text/Text.h"
 
 namespace idq {
@@ -151,6 +153,73 @@ void BM_CardQueryDocumentBaseline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CardQueryDocumentBaseline);
+
+// What is left of the query's JSON work once its two engines were set up ahead: Parse and
+// the nine reads. The set-ups happen with the clock stopped, as they do in idle time.
+void BM_CardQueryDocumentOnReadyEngines(benchmark::State& state) {
+  const Text answer = Utf8ToLocal(Text(kAnswerUtf8));
+  std::vector<Text> paths;
+  for (const char* field : kFields) paths.emplace_back(std::string("result.") + field);
+  ReadyEngines engines;
+  for (auto _ : state) {
+    state.PauseTiming();
+    while (engines.prepareOne()) {
+    }
+    state.ResumeTiming();
+    JsonDocument document(engines);
+    benchmark::DoNotOptimize(document.Parse(answer));
+    for (const Text& path : paths) benchmark::DoNotOptimize(document.GetText(path));
+  }
+}
+BENCHMARK(BM_CardQueryDocumentOnReadyEngines);
+
+// The same engine calls on a bare Duktape heap made with the clock stopped.
+void BM_CardQueryDocumentOnReadyEnginesBaseline(benchmark::State& state) {
+  std::string escaped;
+  for (const char c : kAnswerUtf8) {
+    if (c == '\'' || c == '\\') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  const std::string parse = "da=JSON.parse('" + escaped + "')";
+  std::vector<std::array<std::string, 3>> fields;
+  for (const char* field : kFields) {
+    const std::string target = std::string("da.result.") + field;
+    fields.push_back({target + "==null", "typeof (" + target + ")", target});
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    duk_context* context = bareEngine();
+    state.ResumeTiming();
+    evalDiscard(context, "var da=null");
+    duk_pcompile_lstring(context, 0, parse.data(), parse.size());
+    duk_pcall(context, 0);
+    duk_pop(context);
+    duk_peval_string(context, "null !=da");
+    benchmark::DoNotOptimize(duk_get_boolean(context, -1));
+    duk_pop(context);
+    for (const auto& [isNull, type, value] : fields) {
+      duk_peval_lstring(context, isNull.data(), isNull.size());
+      benchmark::DoNotOptimize(duk_get_boolean(context, -1));
+      duk_pop(context);
+      duk_peval_lstring(context, type.data(), type.size());
+      const bool number = std::strcmp(duk_get_string(context, -1), "number") == 0;
+      duk_pop(context);
+      duk_peval_lstring(context, value.data(), value.size());
+      if (number) {
+        benchmark::DoNotOptimize(duk_get_number(context, -1));
+      } else {
+        duk_size_t length = 0;
+        const char* text = duk_get_lstring(context, -1, &length);
+        benchmark::DoNotOptimize(std::string(text, length));
+      }
+      duk_pop(context);
+    }
+    state.PauseTiming();
+    duk_destroy_heap(context);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CardQueryDocumentOnReadyEnginesBaseline);
 
 }  // namespace
 }  // namespace idq

@@ -125,5 +125,26 @@ TEST(ReadyEnginesDifferential, EachEngineIsHandedOutOnceAndUnused) {
   EXPECT_EQ(copy.GetText("y"), Text("2"));
 }
 
+// The engines a document lets go of, in Parse and at its end, wait in the supply until
+// released there; an engine still shared by a copy lives on with it.
+TEST(ReadyEnginesDifferential, EnginesLetGoOfEndInTheSupply) {
+  ReadyEngines engines;
+  {
+    JsonDocument document(engines);
+    document.SetValue("x", "1");
+    const JsonDocument copy = document.Copy();
+    EXPECT_TRUE(document.Parse("{}"));
+    EXPECT_EQ(engines.retiredCount(), 1u);
+    EXPECT_EQ(JsonDocument(copy).GetText("x"), Text("1"));
+  }
+  // Each document and copy gave back its reference: the first engine's three (the parsing
+  // document's, the copy's and the temporary's) and the parsed engine's.
+  EXPECT_EQ(engines.retiredCount(), 4u);
+  while (engines.releaseRetired()) {
+  }
+  EXPECT_EQ(engines.retiredCount(), 0u);
+  EXPECT_FALSE(engines.releaseRetired());
+}
+
 }  // namespace
 }  // namespace idq
