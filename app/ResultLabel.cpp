@@ -1,10 +1,14 @@
 #include "app/ResultLabel.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "app/WindowText.h"
 
@@ -53,13 +57,37 @@ QString shownPart(const QString& text) {
 void paintLabel(QPainter& painter, const QRect& area, const QFont& font, const QImage& background,
                 const QString& shown) {
   painter.drawImage(area.topLeft(), background);
-  const QString lines = displayLines(shown);
-  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-  painter.setFont(font);
+  // Laid out once for both copies, as drawText with centred, word-wrapped lines from the top
+  // would lay it out each time: a text of length variants shows its first, line feeds break
+  // lines, and carriage returns and tabs are spaces.
+  QString lines = displayLines(shown);
+  if (const qsizetype variant = lines.indexOf(QChar(0x9C)); variant >= 0) lines.truncate(variant);
+  lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  lines.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  lines.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  QTextLayout layout(lines, font, painter.device());
+  QTextOption option(Qt::AlignHCenter);
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  const qreal leading = QFontMetricsF(font, painter.device()).leading();
+  qreal height = 0;
+  layout.beginLayout();
+  // Lines start on whole pixels; none is laid out below the label.
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(area.width());
+    height = std::ceil(height + leading);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+    if (height >= area.height()) break;
+  }
+  layout.endLayout();
+  painter.save();
+  painter.setClipRect(area, Qt::IntersectClip);
   painter.setPen(kShadowColour);
-  painter.drawText(area.translated(1, 1), flags, lines);
+  layout.draw(&painter, QPointF(area.left() + 1, area.top() + 1));
   painter.setPen(kTextColour);
-  painter.drawText(area, flags, lines);
+  layout.draw(&painter, QPointF(area.left(), area.top()));
+  painter.restore();
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <string>
 
 #include "app/ResultLabel.h"
 #include "app/WindowLook.h"
@@ -115,6 +117,63 @@ TEST(ResultLabelTest, TextIsVioletOverAWhiteCopyOnePixelRightAndDown) {
   const int lineSpacing = QFontMetrics(label.font()).lineSpacing();
   EXPECT_GE(ink.violet.top(), 2 * lineSpacing);
   EXPECT_LT(ink.violet.top(), 3 * lineSpacing);
+}
+
+// Where two pictures of the same size first differ, or "none".
+std::string firstDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return "size";
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) return std::to_string(x) + ", " + std::to_string(y);
+    }
+  }
+  return "none";
+}
+
+// The label lays its text out once for both copies; what it paints is exactly what two
+// drawText calls with its alignment and wrapping paint over the gradient.
+TEST(ResultLabelTest, PaintsWhatDrawingTheTextTwiceWouldPaint) {
+  ResultLabel label;
+  label.setFont(WindowLook::defaultFont());
+  label.resize(312, 104);
+  const QString answer = QString::fromUtf8(
+      "\r\n\r\n身份证号码：110101199003071234 性别：男\r\n年龄：18 生日：1990-03-07\r\n"
+      "省份：北京市 城市：北京市 区域：东城区\r\n地方：北京市东城区 邮编：110101\r\n");
+  struct Case {
+    const char* name;
+    QString text;
+  };
+  const Case cases[] = {
+      {"empty", QString()},
+      {"the heading", QString::fromUtf8("\r\n\r\n身份证信息查询")},
+      {"an answer", answer},
+      {"a long line that wraps",
+       QString::fromUtf8("北京市东城区景山前街4号 Jingshan No. 4, ").repeated(6)},
+      {"a lone LF and a lone CR", QString::fromUtf8("a\nb\rc")},
+      {"tabs and an ampersand", QString::fromUtf8("a\tb\t\tc & d &e")},
+      {"length variants",
+       QString::fromUtf8("long variant") + QChar(0x9C) + QString::fromUtf8("short")},
+      {"the start of a long text",
+       QString::fromUtf8("身份证 110101 北京市东城区\r\n").repeated(400)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label.setText(c.text);
+    QImage expected(label.size(), QImage::Format_RGB32);
+    {
+      QPainter painter(&expected);
+      for (int y = 0; y < 104; ++y) painter.fillRect(0, y, 312, 1, expectedRow(103 - y, 104));
+      QString lines = label.shownText();
+      lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+      painter.setFont(label.font());
+      painter.setPen(QColor(255, 255, 255));
+      painter.drawText(label.rect().translated(1, 1), flags, lines);
+      painter.setPen(QColor(144, 0, 255));
+      painter.drawText(label.rect(), flags, lines);
+    }
+    EXPECT_EQ(firstDifference(render(label), expected), "none");
+  }
 }
 
 TEST(ResultLabelTest, LinesBreakAtLineBreaksAndWrapToTheWidth) {

@@ -333,6 +333,8 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPaintingAndHoldsInputAndClose) {
   const std::uint32_t window = managed->id;
   ASSERT_TRUE(watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) << "never painted";
   EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+  // The window moves once more when the frame is known; the input goes where it then is.
+  watch.settle(300ms, support::Clock::now() + 5s);
 
   static_cast<void>(watch.click(window, 188, 68));
   watch.type("110101199003071234");
@@ -363,9 +365,10 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPaintingAndHoldsInputAndClose) {
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status)) << "the held close did not end the program";
   EXPECT_EQ(status, 0);
-  standin_.stop();
-  EXPECT_EQ(readFile(folder_ + "/standin.out"),
-            "port " + std::to_string(standin_.port()) + "\nlookup\n")
+  // The stand-in notes a lookup once it has sent the answer.
+  const std::string noted = folder_ + "/standin.out";
+  EXPECT_TRUE(waitFor([&] { return readFile(noted).find("lookup\n") != std::string::npos; }, 10s));
+  EXPECT_EQ(readFile(noted), "port " + std::to_string(standin_.port()) + "\nlookup\n")
       << "one click, one lookup";
 }
 
