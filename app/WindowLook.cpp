@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QWidget>
+#include <mutex>
 
 #include "app/WindowText.h"
 
@@ -15,14 +16,13 @@ namespace {
 const char* const kSongFamily = "\xCB\xCE\xCC\xE5";
 
 void mapSongFamily(const QString& family) {
-  static const bool mapped = [&] {
+  static std::once_flag once;
+  std::call_once(once, [&] {
     QFont::insertSubstitutions(
         family, {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
                  QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
                  QStringLiteral("WenQuanYi Zen Hei")});
-    return true;
-  }();
-  (void)mapped;
+  });
 }
 
 QFont songFont(int pixelSize) {
