@@ -1,10 +1,11 @@
 #include "app/QueryProgram.h"
 
 #include <QGuiApplication>
-#include <cstdio>
 
+#include "app/Messages.h"
 #include "app/QueryWindow.h"
 #include "app/WindowQueryView.h"
+#include "app/WindowText.h"
 #include "app/query/Settings.h"
 
 namespace idq {
@@ -21,10 +22,7 @@ class BusyCursorFetch : public LookupFetch {
     Bytes body = inner_.fetch(requestAddress, headerText);
     QGuiApplication::restoreOverrideCursor();
     const Text failure = inner_.lastFailure();
-    if (!failure.isEmpty()) {
-      std::fprintf(stderr, "idcard-query: lookup failed: %s\n", failure.c_str());
-      std::fflush(stderr);
-    }
+    if (!failure.isEmpty()) printLine(messages::lookupFailed(toQString(failure)));
     return body;
   }
   [[nodiscard]] Text lastFailure() const override { return inner_.lastFailure(); }

@@ -48,7 +48,7 @@ class QueryProgramTest : public ::testing::Test {
     std::ofstream(path) << "[service]\nappCode = 7c3a9e2f51b84d06a8e5f13c92b07d4e\n"
                            "baseAddress = https://lookup.example\n";
     settings = Settings::read(path);
-    ASSERT_TRUE(settings.isValid()) << settings.problem();
+    ASSERT_TRUE(settings.isValid()) << static_cast<int>(settings.problem().fault);
     program = std::make_unique<QueryProgram>(state, settings, fetch, decoding, documents);
   }
 
