@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/PlatformChoice.h"
 #include "app/QueryProgram.h"
 #include "app/QueryWindow.h"
 #include "app/ResultLabel.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   if (!idq::protectProcessSecrets()) {
     std::fprintf(stderr, "idcard-query: core dumps cannot be switched off\n");
   }
+  idq::choosePlatformAtStart();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
   idq::setFatalHandler(onFatalError);
