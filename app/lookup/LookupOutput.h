@@ -14,7 +14,7 @@ struct FieldRead {
   Text value;  // GBK
 };
 
-// The result label's text for a terminal: UTF-8, one line per label line, without the empty
+// A label's text for a terminal: UTF-8, one line per label line, without the empty
 // lines it starts with, ending in one line break. Control characters other than line breaks
 // and tabs come out as "?", so that no answer can drive the terminal.
 [[nodiscard]] std::string resultBlock(const Text& labelText);

@@ -39,10 +39,7 @@ class LookupView final : public QueryView {
   void hideQueryWindow() override {}
   bool openNotice() override {
     noticed_ = true;
-    std::string text = gbkToUtf8(kNoticeText);
-    for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-      text.replace(at, 2, "\n");
-    print(err_, text + "\n");
+    print(err_, resultBlock(kNoticeText));
     return true;
   }
 
