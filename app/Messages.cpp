@@ -138,6 +138,12 @@ QString lookupFailed(const QString& reason) {
 
 QString coreDumpsStayOn() { return Messages::tr("core dumps cannot be switched off"); }
 
+QString noStayOnTop() {
+  return Messages::tr(
+      "running as a Wayland client, where the window can neither centre itself nor stay on top "
+      "of other windows");
+}
+
 // The text layer's fatal messages, named here for the catalogue.
 [[maybe_unused]] const char* const kFatalMessages[] = {
     QT_TRANSLATE_NOOP("Messages", "out of memory"),

@@ -25,6 +25,7 @@ void installTranslator();
 // `reason` is libcurl's or the status line's own words.
 [[nodiscard]] QString lookupFailed(const QString& reason);
 [[nodiscard]] QString coreDumpsStayOn();
+[[nodiscard]] QString noStayOnTop();
 [[nodiscard]] QString fatalError(const char* what);
 
 }  // namespace messages

@@ -53,7 +53,9 @@ void WindowLook::makePlainWindow(QWidget& window) {
   window.setWindowFlags((window.windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Window |
                         Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  window.setWindowTitle(QString());
+  // A title bar with no words in it: an empty name shows as "Unnamed Window" in openbox and
+  // as the program's name elsewhere, one space renders blank in every window manager.
+  window.setWindowTitle(QStringLiteral(" "));
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, buttonFace());
   window.setPalette(palette);

@@ -3,11 +3,11 @@
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QTimer>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "app/Messages.h"
+#include "app/PlatformChoice.h"
 #include "app/QueryProgram.h"
 #include "app/QueryWindow.h"
 #include "app/ResultLabel.h"
@@ -76,11 +76,13 @@ int main(int argc, char** argv) {
   idq::installOutOfMemoryHandler();
   // Before the settings bring the code into memory.
   const bool secretsProtected = idq::protectProcessSecrets();
+  const bool stayOnTopImpossible = idq::applyPlatformChoice();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
   idq::messages::installTranslator();
   idq::setFatalHandler(onFatalError);
   if (!secretsProtected) idq::printLine(idq::messages::coreDumpsStayOn());
+  if (stayOnTopImpossible) idq::printLine(idq::messages::noStayOnTop());
 
   idq::AppState state;
   const ReleaseAtEnd release(state);

@@ -127,6 +127,10 @@
         <source>fatal error: %1</source>
         <translation>严重错误：%1</translation>
     </message>
+    <message>
+        <source>running as a Wayland client, where the window can neither centre itself nor stay on top of other windows</source>
+        <translation>正以 Wayland 客户端运行，窗口既不能居中，也不能保持在其他窗口之上</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>

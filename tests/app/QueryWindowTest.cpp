@@ -81,7 +81,7 @@ TEST_F(QueryProgramTest, WindowIsFixedPlainAndOnTop) {
   EXPECT_EQ(window().frameGeometry().size(), QSize(380, 250));
   EXPECT_EQ(window().minimumSize(), window().size());
   EXPECT_EQ(window().maximumSize(), window().size());
-  EXPECT_TRUE(window().windowTitle().isEmpty());
+  EXPECT_EQ(window().windowTitle(), QStringLiteral(" "));
   const Qt::WindowFlags flags = window().windowFlags();
   EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -177,23 +178,27 @@ class DesktopTest : public ::testing::Test {
 
   void writeSettings(const std::string& content) { std::ofstream(settingsPath()) << content; }
 
-  void startProgram(const std::string& language = "C.UTF-8") {
-    ASSERT_TRUE(program_.start({IDQ_PROGRAM_PATH},
-                               {{"XDG_CONFIG_HOME", folder_ + "/config"},
-                                {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
-                                {"IDQ_PAINTED_TEXT_FILE", paintedPath()},
-                                {"LANG", language},
-                                {"LC_ALL", ""},
-                                {"LC_MESSAGES", ""}},
-                               folder_ + "/program.out", folder_ + "/program.err"));
+  // `extra` adds to or overrides the program's environment.
+  void startProgram(const std::map<std::string, std::string>& extra = {}) {
+    // English messages unless a test asks for another language.
+    std::map<std::string, std::string> environment = {{"XDG_CONFIG_HOME", folder_ + "/config"},
+                                                      {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
+                                                      {"IDQ_PAINTED_TEXT_FILE", paintedPath()},
+                                                      {"LANG", "C.UTF-8"},
+                                                      {"LC_ALL", ""},
+                                                      {"LC_MESSAGES", ""}};
+    for (const auto& [name, value] : extra) environment[name] = value;
+    ASSERT_TRUE(program_.start({IDQ_PROGRAM_PATH}, environment, folder_ + "/program.out",
+                               folder_ + "/program.err"));
   }
 
   // Starts stand-in and program; gives the query window.
-  std::string startConfigured(const std::vector<std::string>& switches = {}) {
+  std::string startConfigured(const std::vector<std::string>& switches = {},
+                              const std::map<std::string, std::string>& extra = {}) {
     const std::string address = startStandin(switches);
     writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
                   "\n");
-    startProgram();
+    startProgram(extra);
     const std::string window = waitForWindow(program_.pid(), 380, 250);
     EXPECT_FALSE(window.empty()) << "no query window";
     // The label paints once the window is up.
@@ -224,7 +229,11 @@ class DesktopTest : public ::testing::Test {
 };
 
 TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
-  const std::string window = startConfigured();
+  // As on a Plasma Wayland session with XWayland: the program runs on X11, where all this
+  // works, though Qt itself would pick Wayland there.
+  const std::string window = startConfigured({}, {{"WAYLAND_DISPLAY", "idq-no-such-wayland"},
+                                                  {"XDG_SESSION_TYPE", "wayland"},
+                                                  {"XDG_CURRENT_DESKTOP", "KDE"}});
   ASSERT_FALSE(window.empty());
   // The window settles its position once the window manager has reported the frame.
   const auto centred = [&] {
@@ -238,8 +247,11 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   EXPECT_EQ(outer.x, (kScreenWidth - 380) / 2);
   EXPECT_EQ(outer.y, (kScreenHeight - 250) / 2);
 
-  EXPECT_EQ(property(window, "WM_NAME"), "WM_NAME(STRING) = \n");
-  EXPECT_EQ(property(window, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
+  // One space: openbox shows what it shows in the title bar as _NET_WM_VISIBLE_NAME, and an
+  // empty name would show as "Unnamed Window".
+  EXPECT_EQ(property(window, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \" \"\n");
+  EXPECT_EQ(property(window, "_NET_WM_VISIBLE_NAME"),
+            "_NET_WM_VISIBLE_NAME(UTF8_STRING) = \" \"\n");
   const std::string actions = property(window, "_NET_WM_ALLOWED_ACTIONS");
   EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
@@ -292,6 +304,8 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status)) << "Esc did not end the program";
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(folder_ + "/program.err").find("Wayland"), std::string::npos)
+      << "no Wayland note on X11";
 }
 
 TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
@@ -338,7 +352,8 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
     const Geometry outer = outerGeometry(notice);
     EXPECT_EQ(outer.x, (kScreenWidth - 203) / 2);
     EXPECT_EQ(outer.y, (kScreenHeight - 414) / 2);
-    EXPECT_EQ(property(notice, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
+    EXPECT_EQ(property(notice, "_NET_WM_VISIBLE_NAME"),
+              "_NET_WM_VISIBLE_NAME(UTF8_STRING) = \" \"\n");
     EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{notice})
         << "the query window must be hidden while the notice shows";
 
@@ -391,7 +406,7 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
     } else {
       std::filesystem::create_directory(settingsPath());
     }
-    startProgram(c.language);
+    startProgram({{"LANG", c.language}});
     // The message box shows; the query window never does.
     const std::string box = waitForAnyWindow(program_.pid());
     ASSERT_FALSE(box.empty()) << "no message";
