@@ -188,7 +188,9 @@ void forEachMatch(View text, View sought, CaseMode mode, std::size_t from, OnMat
       resume = onMatch(at);
       if (resume > last) return;
       if (!whole || resume - base >= kBlock) break;
-      candidates &= kAllBits << (resume - base);
+      // Going on right after a one-byte match needs only the lowest candidate cleared, which
+      // keeps the next candidate independent of the callback.
+      candidates &= resume == at + 1 ? candidates - 1 : kAllBits << (resume - base);
       resume = kNone;
     }
     if (resume != kNone) {
