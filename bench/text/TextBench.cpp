@@ -36,7 +36,7 @@ const char* nameOf(Kind kind) {
 }
 
 // The inputs of one kind and size. The needle's first byte occurs nowhere else in the text,
-// so memchr for it scans the same bytes as the search.
+// so memchr for it scans the same bytes as the search. `sought` is replaced and split at.
 struct Sample {
   Text text;
   Text needle;
@@ -44,6 +44,8 @@ struct Sample {
   Text replacement;
 };
 
+// Deterministic characters: ASCII letters, spaces and one ";" in 16, with GBK pairs for a
+// third of the mixed text; for double-byte text pairs only, one in 8 of them 、 (A1 A2).
 class Characters {
  public:
   explicit Characters(Kind kind, std::uint32_t seed) : kind_(kind), seed_(seed) {}
