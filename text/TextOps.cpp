@@ -2,6 +2,11 @@
 
 #include <locale.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -24,11 +29,16 @@ unsigned char foldCase(unsigned char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
 }
 
-bool matchesAt(View text, std::size_t at, View sought, CaseMode mode) {
-  if (mode == CaseMode::Exact)
-    return std::memcmp(text.data() + at, sought.data(), sought.size()) == 0;
-  for (std::size_t i = 0; i < sought.size(); ++i) {
-    if (foldCase(byteAt(text, at + i)) != foldCase(byteAt(sought, i))) return false;
+// Whether the sought text is at `at`, its first byte already known to match. Short texts are
+// compared in place: a call to memcmp costs more than the few bytes.
+inline bool restMatchesAt(View text, std::size_t at, View sought, CaseMode mode) {
+  constexpr std::size_t kShort = 16;
+  if (mode == CaseMode::Exact && sought.size() > kShort)
+    return std::memcmp(text.data() + at + 1, sought.data() + 1, sought.size() - 1) == 0;
+  for (std::size_t i = 1; i < sought.size(); ++i) {
+    const unsigned char a = byteAt(text, at + i);
+    const unsigned char b = byteAt(sought, i);
+    if (a != b && (mode == CaseMode::Exact || foldCase(a) != foldCase(b))) return false;
   }
   return true;
 }
@@ -40,44 +50,241 @@ std::size_t stepFrom(View text, std::size_t at) {
   return at + 1 < text.size() ? at + 2 : kNone;
 }
 
-// Steps from the scan position `at` to the first scan position at or after `target`.
-// Runs of ASCII are crossed eight bytes at a time.
-std::size_t advanceTo(View text, std::size_t at, std::size_t target) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  while (at < target) {
-    if (at + 8 <= target) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + at, sizeof word);
-      if ((word & kHighBits) == 0) {
-        at += 8;
-        continue;
-      }
-    }
-    at = stepFrom(text, at);
-    if (at == kNone) return kNone;
+constexpr std::size_t kBlock = 64;
+constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+
+// Bit i of each mask stands for byte i of a 64-byte block: `high` for lead-range bytes,
+// `first` for bytes equal to either form of the sought text's first byte.
+struct BlockMasks {
+  std::uint64_t high = 0;
+  std::uint64_t first = 0;
+};
+
+// The masks of 64 readable bytes.
+inline BlockMasks masksOf(const char* bytes, unsigned char lower, unsigned char upper) {
+  BlockMasks masks;
+#if defined(__SSE2__)
+  const __m128i lowerForm = _mm_set1_epi8(static_cast<char>(lower));
+  const __m128i upperForm = _mm_set1_epi8(static_cast<char>(upper));
+  for (std::size_t part = 0; part < kBlock; part += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part));
+    const __m128i equal =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, lowerForm), _mm_cmpeq_epi8(chunk, upperForm));
+    masks.high |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(chunk)))
+                  << part;
+    masks.first |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(equal)))
+                   << part;
   }
-  return at;
+#else
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    masks.high |= static_cast<std::uint64_t>(byte >> 7) << i;
+    masks.first |= static_cast<std::uint64_t>(byte == lower || byte == upper) << i;
+  }
+#endif
+  return masks;
 }
 
-// The first match at a scan position reachable from `from` (itself a scan position), as a
-// 0-based offset, or kNone.
-std::size_t nextMatch(View text, View sought, std::size_t from, CaseMode mode) {
-  if (mode == CaseMode::Exact) {
-    std::size_t at = from;
-    while (true) {
-      const std::size_t candidate = text.find(sought, at);
-      if (candidate == kNone) return kNone;
-      at = advanceTo(text, at, candidate);
-      if (at == kNone) return kNone;
-      if (at == candidate) return candidate;
+// The masks of the block at `at`. Bytes past the end read as 0, which is neither a lead nor
+// any sought byte: no text holds a 0 byte.
+inline BlockMasks blockMasks(View text, std::size_t at, unsigned char lower, unsigned char upper) {
+  if (text.size() - at >= kBlock) return masksOf(text.data() + at, lower, upper);
+  char padded[kBlock] = {};
+  std::memcpy(padded, text.data() + at, text.size() - at);
+  return masksOf(padded, lower, upper);
+}
+
+// How many lead-range bytes come right before `at`, counting back no further than `from`.
+std::size_t highRunBefore(View text, std::size_t from, std::size_t at) {
+  std::size_t end = at;
+  while (end - from >= kBlock) {
+    const std::uint64_t high = masksOf(text.data() + end - kBlock, 0, 0).high;
+    if (high != kAllBits) return at - end + static_cast<std::size_t>(std::countl_one(high));
+    end -= kBlock;
+  }
+  while (end > from && isLead(byteAt(text, end - 1))) --end;
+  return at - end;
+}
+
+// The lead bytes among `high` when the scan starts at or below its lowest bit: every run of
+// high bytes begins with a lead, and leads and second bytes alternate within it.
+std::uint64_t leadsOf(std::uint64_t high) {
+  constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
+  const std::uint64_t runStarts = high & ~(high << 1);
+  // Adding a run's lowest bit clears the run, so only the runs that start on odd bits remain.
+  const std::uint64_t oddRuns = (high + (runStarts & kEvenBits)) & high;
+  return ((high & ~oddRuns) & kEvenBits) | (oddRuns & ~kEvenBits);
+}
+
+// Both forms of the sought text's first byte: the same byte twice unless case is folded and
+// the byte is a letter.
+struct FirstByte {
+  FirstByte(char first, CaseMode mode) {
+    const auto byte = static_cast<unsigned char>(first);
+    lower = mode == CaseMode::Exact ? byte : foldCase(byte);
+    const bool letter = mode == CaseMode::IgnoreCase && lower >= 'a' && lower <= 'z';
+    upper = letter ? static_cast<unsigned char>(lower - ('a' - 'A')) : lower;
+  }
+  unsigned char lower;
+  unsigned char upper;
+};
+
+// A block of the scan: 64 bytes from `base`, where a character starts.
+struct Block {
+  std::size_t base = kNone;
+  BlockMasks masks;
+};
+
+// The block for a scan that starts at `start`. Where the first byte has one form and is not in
+// the block, memchr finds the next one and the block moves to the character that holds it;
+// base is kNone when there is none up to `last`.
+Block freshBlock(View text, FirstByte first, std::size_t start, std::size_t last) {
+  Block block{start, blockMasks(text, start, first.lower, first.upper)};
+  if (block.masks.first != 0 || first.lower != first.upper) return block;
+  const void* found = std::memchr(text.data() + start, first.lower, last + 1 - start);
+  if (found == nullptr) return {};
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  // After an odd run of lead-range bytes the byte is a second byte; its lead starts there.
+  block.base = at - (highRunBefore(text, start, at) & 1);
+  block.masks = blockMasks(text, block.base, first.lower, first.upper);
+  return block;
+}
+
+// True when the bytes end where their last character ends.
+bool endsWhole(View bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) at += isLead(byteAt(bytes, at)) ? 2 : 1;
+  return at == bytes.size();
+}
+
+// Calls onMatch(at) for each match of `sought` in a scan that starts at `from`, left to right;
+// onMatch gives where the scan starts again (after the match, or kNone to stop). The scan
+// steps over double-byte characters, so a match never begins at a second byte. The text is
+// classified 64 bytes at a time and only bytes equal to the sought first byte are compared;
+// stretches without that byte are crossed with memchr.
+template <typename OnMatch>
+void forEachMatch(View text, View sought, CaseMode mode, std::size_t from, OnMatch onMatch) {
+  if (sought.empty() || sought.size() > text.size()) return;
+  const std::size_t last = text.size() - sought.size();
+  if (from > last) return;
+  const FirstByte first(sought.front(), mode);
+  // After a match of whole characters the characters of the text go on as they were.
+  const bool whole = endsWhole(sought);
+  Block block = freshBlock(text, first, from, last);
+  std::size_t offset = 0;
+  while (block.base != kNone) {
+    const std::size_t base = block.base;
+    const std::uint64_t scanned = kAllBits << offset;
+    const std::uint64_t leads = leadsOf(block.masks.high & scanned);
+    std::uint64_t candidates = block.masks.first & scanned & ~(leads << 1);
+    if (last - base < kBlock - 1) candidates &= kAllBits >> (kBlock - 1 - (last - base));
+    std::size_t resume = kNone;
+    while (candidates != 0) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(candidates));
+      if (sought.size() > 1 && !restMatchesAt(text, at, sought, mode)) {
+        candidates &= candidates - 1;
+        continue;
+      }
+      resume = onMatch(at);
+      if (resume > last) return;
+      if (!whole || resume - base >= kBlock) break;
+      // Going on right after a one-byte match needs only the lowest candidate cleared, which
+      // keeps the next candidate independent of the callback.
+      candidates &= resume == at + 1 ? candidates - 1 : kAllBits << (resume - base);
+      resume = kNone;
+    }
+    if (resume != kNone) {
+      // The characters are counted afresh from where the scan starts again.
+      offset = resume - base;
+      if (offset >= kBlock) {
+        block = freshBlock(text, first, resume, last);
+        offset = 0;
+      }
+      continue;
+    }
+    // A lead in the last byte takes the next block's first byte with it.
+    offset = static_cast<std::size_t>(leads >> 63);
+    const std::size_t next = base + kBlock;
+    if (next + offset > last) return;
+    block = {next, blockMasks(text, next, first.lower, first.upper)};
+    if ((block.masks.first >> offset) == 0) {
+      block = freshBlock(text, first, next + offset, last);
+      offset = 0;
     }
   }
-  for (std::size_t at = from; at != kNone && text.size() - at >= sought.size();
-       at = stepFrom(text, at)) {
-    if (matchesAt(text, at, sought, mode)) return at;
-  }
-  return kNone;
 }
+
+// Builds a text from runs of a source text and copies of one short piece. Both go into a local
+// buffer by fixed-size copies, so that short runs cost no length-dependent branches, and the
+// buffer goes into the result in large appends. Callers keep the write position in a local
+// variable, where the compiler can hold it in a register.
+class Assembler {
+ public:
+  static constexpr std::size_t kRunStep = 64;
+  static constexpr std::size_t kPieceStep = 32;
+  static constexpr std::size_t kBuffer = 8192;
+
+  Assembler(View source, View piece, std::size_t expected) : source_(source), piece_(piece) {
+    result_.reserve(expected);
+    std::memcpy(paddedPiece_, piece.data(), std::min(piece.size(), kPieceStep));
+  }
+
+  char* begin() { return buffer_; }
+
+  // The source bytes from..to, then the piece; gives the new write position.
+  char* runAndPiece(char* out, std::size_t from, std::size_t to) {
+    const std::size_t count = to - from;
+    // The fixed-size copies write past what they keep, but stay inside the buffer, and read
+    // past the run, but not past the source.
+    const bool roomy = static_cast<std::size_t>(buffer_ + kBuffer - out) >= kRunStep + kPieceStep;
+    if (roomy && count <= kRunStep && source_.size() - from >= kRunStep) {
+      std::memcpy(out, source_.data() + from, kRunStep);
+      out += count;
+    } else {
+      out = put(out, source_.substr(from, count));
+    }
+    if (piece_.size() <= kPieceStep &&
+        static_cast<std::size_t>(buffer_ + kBuffer - out) >= kPieceStep) {
+      std::memcpy(out, paddedPiece_, kPieceStep);
+      return out + piece_.size();
+    }
+    return put(out, piece_);
+  }
+
+  // The source bytes from..to; gives the new write position.
+  char* run(char* out, std::size_t from, std::size_t to) {
+    return put(out, source_.substr(from, to - from));
+  }
+
+  std::string finish(char* out) {
+    flush(out);
+    return std::move(result_);
+  }
+
+ private:
+  char* put(char* out, View bytes) {
+    if (bytes.size() > static_cast<std::size_t>(buffer_ + kBuffer - out)) {
+      out = flush(out);
+      if (bytes.size() > kBuffer / 2) {
+        result_.append(bytes);
+        return out;
+      }
+    }
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+  }
+
+  char* flush(char* out) {
+    result_.append(buffer_, static_cast<std::size_t>(out - buffer_));
+    return buffer_;
+  }
+
+  View source_;
+  View piece_;
+  std::string result_;
+  char buffer_[kBuffer];
+  char paddedPiece_[kPieceStep] = {};
+};
 
 bool isSpaceAt(View text, std::size_t at) {
   const unsigned char byte = byteAt(text, at);
@@ -115,8 +322,12 @@ int find(const Text& text, const Text& sought, int start, CaseMode mode) {
   const std::size_t begin = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
   if (begin >= view.size()) return -1;
   if (sought.isEmpty()) return 1;
-  const std::size_t at = nextMatch(view, sought.view(), begin, mode);
-  return at == kNone ? -1 : clampLength(at + 1);
+  std::size_t found = kNone;
+  forEachMatch(view, sought.view(), mode, begin, [&](std::size_t at) {
+    found = at;
+    return kNone;
+  });
+  return found == kNone ? -1 : clampLength(found + 1);
 }
 
 int findLast(const Text& text, const Text& sought, CaseMode mode) {
@@ -128,13 +339,12 @@ int findLast(const Text& text, const Text& sought, int start, CaseMode mode) {
   const View region = text.view().substr(0, static_cast<std::size_t>(start - 1));
   if (region.empty()) return -1;
   if (sought.isEmpty()) return 1;
+  // Matches may overlap: the scan goes on one character after each.
   std::size_t last = kNone;
-  for (std::size_t at = nextMatch(region, sought.view(), 0, mode); at != kNone;) {
+  forEachMatch(region, sought.view(), mode, 0, [&](std::size_t at) {
     last = at;
-    const std::size_t next = stepFrom(region, at);
-    if (next == kNone) break;
-    at = nextMatch(region, sought.view(), next, mode);
-  }
+    return stepFrom(region, at);
+  });
   return last == kNone ? -1 : clampLength(last + 1);
 }
 
@@ -142,18 +352,19 @@ Text replace(const Text& text, const Text& sought, const Text& replacement, Case
   if (text.isEmpty() || sought.isEmpty()) return text;
   const View view = text.view();
   const View needle = sought.view();
-  std::string result;
-  result.reserve(view.size());
+  // Room for some growth; beyond it the result grows as strings do.
+  const std::size_t expected =
+      view.size() + (replacement.length() > sought.length() ? view.size() / 8 : 0);
+  Assembler result(view, replacement.view(), expected);
+  char* out = result.begin();
   std::size_t copied = 0;
-  for (std::size_t at = nextMatch(view, needle, 0, mode); at != kNone;
-       at = nextMatch(view, needle, copied, mode)) {
-    result.append(view.substr(copied, at - copied));
-    result.append(replacement.view());
+  forEachMatch(view, needle, mode, 0, [&](std::size_t at) {
+    out = result.runAndPiece(out, copied, at);
     copied = at + needle.size();
-    if (copied >= view.size()) break;
-  }
-  result.append(view.substr(std::min(copied, view.size())));
-  return Text(std::move(result));
+    return copied;
+  });
+  out = result.run(out, copied, view.size());
+  return Text(result.finish(out));
 }
 
 Text replace(const Text& text, const Text& sought, CaseMode mode) {
@@ -170,12 +381,11 @@ TextArray split(const Text& text, const Text& separator) {
   const View view = text.view();
   const View needle = separator.view();
   std::size_t segment = 0;
-  for (std::size_t at = nextMatch(view, needle, 0, CaseMode::Exact); at != kNone;
-       at = nextMatch(view, needle, segment, CaseMode::Exact)) {
+  forEachMatch(view, needle, CaseMode::Exact, 0, [&](std::size_t at) {
     items.append(Text(view.substr(segment, at - segment)));
     segment = at + needle.size();
-    if (segment >= view.size()) break;
-  }
+    return segment;
+  });
   if (segment < view.size()) items.append(Text(view.substr(segment)));
   return items;
 }
