@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/Ascii.h"
+#include "text/DoubleByte.h"
 #include "text/Fatal.h"
 
 namespace idq {
@@ -20,13 +22,13 @@ namespace {
 using View = std::string_view;
 constexpr std::size_t kNone = View::npos;
 
-bool isLead(unsigned char byte) { return byte >= 0x80; }
+bool isLead(unsigned char byte) { return doubleByte::leadsPair(byte); }
 unsigned char byteAt(View text, std::size_t index) {
   return static_cast<unsigned char>(text[index]);
 }
 
 unsigned char foldCase(unsigned char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+  return static_cast<unsigned char>(ascii::toLower(static_cast<char>(byte)));
 }
 
 // Whether the sought text is at `at`, its first byte already known to match. Short texts are
@@ -482,8 +484,8 @@ Text foldFullWidth(const Text& text) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+using ascii::isDigit;
+bool isBlank(char c) { return ascii::isWhitespace(c); }
 
 std::size_t skipBlanks(View view) {
   std::size_t at = 0;
