@@ -50,6 +50,16 @@ std::string LookupWords::coreDumpsStayOn() const {
   return pick("core dumps cannot be switched off", "无法关闭核心转储");
 }
 
+std::string LookupWords::fatalError(const char* what) const {
+  const std::string english = what;
+  std::string said = english;
+  if (english == "out of memory") said = pick("out of memory", "内存不足");
+  if (english == "text array index out of range") {
+    said = pick("text array index out of range", "文本数组下标越界");
+  }
+  return filled(pick("fatal error: %1", "严重错误：%1"), said);
+}
+
 std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
   const std::string& file = problem.file;
   const std::string& detail = problem.detail;

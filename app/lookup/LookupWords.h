@@ -20,6 +20,8 @@ class LookupWords {
   [[nodiscard]] std::string bothSources() const;
   [[nodiscard]] std::string noNumber() const;
   [[nodiscard]] std::string coreDumpsStayOn() const;
+  // One of the text layer's fatal messages.
+  [[nodiscard]] std::string fatalError(const char* what) const;
   // What is wrong with the settings, naming the file and the key; for a missing file also
   // where it belongs and how it is made.
   [[nodiscard]] std::string settingsProblem(const SettingsProblem& problem) const;

@@ -20,6 +20,14 @@ namespace {
 
 void say(const std::string& message) {
   std::fprintf(stderr, "idcard-lookup: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+// The words of this run, for the fatal handler, which cannot be given them.
+const idq::LookupWords* runWords = nullptr;
+
+void onFatalError(const char* message) {
+  if (runWords != nullptr) say(runWords->fatalError(message));
 }
 
 int usageError(const idq::LookupWords& words, const std::string& problem) {
@@ -42,6 +50,8 @@ std::string trimmedLine(const std::string& line) {
 int main(int argc, char** argv) {
   idq::installOutOfMemoryHandler();
   const idq::LookupWords words(idq::messageLanguageFromEnvironment());
+  runWords = &words;
+  idq::setFatalHandler(onFatalError);
   // Before the settings bring the code into memory.
   if (!idq::protectProcessSecrets()) say(words.coreDumpsStayOn());
 
