@@ -17,6 +17,18 @@
 #include "text/Fatal.h"
 
 namespace idq {
+
+namespace detail {
+
+// Texts of bytes cut from other texts and joined: they hold no NUL, so none is looked for.
+struct TextPieces {
+  static Text adopt(std::string&& bytes) { return Text(std::move(bytes), Text::Unscanned()); }
+  static Text of(std::string_view bytes) { return Text(bytes, Text::Unscanned()); }
+  static Text::Unscanned key() { return {}; }
+};
+
+}  // namespace detail
+
 namespace {
 
 using View = std::string_view;
@@ -366,7 +378,7 @@ Text replace(const Text& text, const Text& sought, const Text& replacement, Case
     return copied;
   });
   out = result.run(out, copied, view.size());
-  return Text(result.finish(out));
+  return detail::TextPieces::adopt(result.finish(out));
 }
 
 Text replace(const Text& text, const Text& sought, CaseMode mode) {
@@ -382,13 +394,21 @@ TextArray split(const Text& text, const Text& separator) {
   }
   const View view = text.view();
   const View needle = separator.view();
+  const Text::Unscanned key = detail::TextPieces::key();
+  // Counting first costs a scan, far less than moving every element as the array grows.
+  int separators = 0;
+  forEachMatch(view, needle, CaseMode::Exact, 0, [&](std::size_t at) {
+    ++separators;
+    return at + needle.size();
+  });
+  items.reserve(separators + 1);
   std::size_t segment = 0;
   forEachMatch(view, needle, CaseMode::Exact, 0, [&](std::size_t at) {
-    items.append(Text(view.substr(segment, at - segment)));
+    items.append(view.substr(segment, at - segment), key);
     segment = at + needle.size();
     return segment;
   });
-  if (segment < view.size()) items.append(Text(view.substr(segment)));
+  if (segment < view.size()) items.append(view.substr(segment), key);
   return items;
 }
 
