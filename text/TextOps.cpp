@@ -17,6 +17,18 @@
 #include "text/Fatal.h"
 
 namespace idq {
+
+namespace detail {
+
+// Texts of bytes cut from other texts and joined: they hold no NUL, so none is looked for.
+struct TextPieces {
+  static Text adopt(std::string&& bytes) { return Text(std::move(bytes), Text::Unscanned()); }
+  static Text of(std::string_view bytes) { return Text(bytes, Text::Unscanned()); }
+  static Text::Unscanned key() { return {}; }
+};
+
+}  // namespace detail
+
 namespace {
 
 using View = std::string_view;
@@ -216,50 +228,233 @@ void forEachMatch(View text, View sought, CaseMode mode, std::size_t from, OnMat
   }
 }
 
-// Builds a text from runs of a source text and copies of one short piece. Both go into a local
-// buffer by fixed-size copies, so that short runs cost no length-dependent branches, and the
-// buffer goes into the result in large appends. Callers keep the write position in a local
-// variable, where the compiler can hold it in a register.
+// True when the sought text is one whole character: an ASCII byte, or a lead byte and the
+// byte after it. Its matches then never overlap and follow from bit masks alone.
+bool isOneCharacter(View sought) {
+  if (sought.size() == 1) return !isLead(byteAt(sought, 0));
+  return sought.size() == 2 && isLead(byteAt(sought, 0));
+}
+
+// Calls onBlock(base, matches) for each 64-byte block from `base` that holds matches of a
+// one-character sought text, left to right; bit i of `matches` is a match at base + i. The scan
+// goes on after each match as it does after any character, so no match is compared one by one.
+template <typename OnBlock>
+void forEachCharacterBlock(View text, View sought, CaseMode mode, OnBlock onBlock) {
+  if (sought.size() > text.size()) return;
+  const std::size_t last = text.size() - sought.size();
+  const bool pair = sought.size() == 2;
+  const FirstByte first(sought.front(), mode);
+  const FirstByte second(sought.back(), mode);
+  Block block = freshBlock(text, first, 0, last);
+  // 1 where the block's first byte is the second byte of a pair.
+  std::size_t offset = 0;
+  while (block.base != kNone) {
+    const std::size_t base = block.base;
+    const std::uint64_t scanned = kAllBits << offset;
+    const std::uint64_t leads = leadsOf(block.masks.high & scanned);
+    std::uint64_t matches = block.masks.first & scanned & ~(leads << 1);
+    if (pair && matches != 0) {
+      // A lead matches where the next byte is the second one, the block's last lead by the
+      // first byte of the next block.
+      std::uint64_t seconds = blockMasks(text, base, second.lower, second.upper).first >> 1;
+      if (text.size() - base > kBlock) {
+        const unsigned char after = byteAt(text, base + kBlock);
+        if (after == second.lower || after == second.upper) seconds |= std::uint64_t{1} << 63;
+      }
+      matches &= seconds;
+    }
+    if (last - base < kBlock - 1) matches &= kAllBits >> (kBlock - 1 - (last - base));
+    if (matches != 0) onBlock(base, matches);
+    // A lead in the last byte takes the next block's first byte with it.
+    offset = static_cast<std::size_t>(leads >> 63);
+    const std::size_t next = base + kBlock;
+    if (next + offset > last) return;
+    block = {next, blockMasks(text, next, first.lower, first.upper)};
+    if ((block.masks.first >> offset) == 0) {
+      block = freshBlock(text, first, next + offset, last);
+      offset = 0;
+    }
+  }
+}
+
+// The number of set bits. std::popcount becomes a library call where the target has no
+// instruction for it.
+int bitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// How many matches a one-character sought text has.
+std::size_t countCharacterMatches(View text, View sought, CaseMode mode) {
+  std::size_t count = 0;
+  forEachCharacterBlock(text, sought, mode, [&](std::size_t, std::uint64_t matches) {
+    count += static_cast<std::size_t>(bitCount(matches));
+  });
+  return count;
+}
+
+constexpr std::size_t kBatch = 1024;
+
+// Calls onMatches(positions, count) with the matches of a one-character sought text in
+// batches, left to right. Gathering them first keeps the callers' loops free of the branches
+// that walking the bits of each block would take.
+template <typename OnMatches>
+void forEachCharacterMatchBatch(View text, View sought, CaseMode mode, OnMatches onMatches) {
+  // A block adds at most 64 positions, and the unrolled loop writes one beyond them.
+  std::size_t positions[kBatch + kBlock + 8];
+  std::size_t count = 0;
+  forEachCharacterBlock(text, sought, mode, [&](std::size_t base, std::uint64_t matches) {
+    std::size_t* out = positions + count;
+    // Eight at a time: most blocks hold no more, so the loop seldom goes round twice. The
+    // write position moves on only for a real match.
+    while (matches != 0) {
+      for (int i = 0; i < 8; ++i) {
+        *out = base + static_cast<std::size_t>(std::countr_zero(matches));
+        out += matches != 0 ? 1 : 0;
+        matches &= matches - 1;
+      }
+    }
+    count = static_cast<std::size_t>(out - positions);
+    if (count >= kBatch) {
+      onMatches(positions, count);
+      count = 0;
+    }
+  });
+  if (count != 0) onMatches(positions, count);
+}
+
+// Calls onMatches(positions, count) with the matches of `sought` in batches, left to right,
+// the scan going on right after each match, as replace and split go on.
+template <typename OnMatches>
+void forEachMatchBatch(View text, View sought, CaseMode mode, OnMatches onMatches) {
+  if (isOneCharacter(sought)) {
+    forEachCharacterMatchBatch(text, sought, mode, onMatches);
+    return;
+  }
+  std::size_t positions[kBatch];
+  std::size_t count = 0;
+  forEachMatch(text, sought, mode, 0, [&](std::size_t at) {
+    positions[count++] = at;
+    if (count == kBatch) {
+      onMatches(positions, count);
+      count = 0;
+    }
+    return at + sought.size();
+  });
+  if (count != 0) onMatches(positions, count);
+}
+
+// How many matches forEachMatchBatch gives.
+std::size_t countMatches(View text, View sought, CaseMode mode) {
+  if (isOneCharacter(sought)) return countCharacterMatches(text, sought, mode);
+  std::size_t count = 0;
+  forEachMatch(text, sought, mode, 0, [&](std::size_t at) {
+    ++count;
+    return at + sought.size();
+  });
+  return count;
+}
+
+// Writes a replacement over matches of the same length in a copy of a text. Up to 16 bytes go
+// as two fixed-width stores that meet or overlap in the middle: nothing is read back from the
+// copy, since a load of bytes just stored stalls.
+class Overwriter {
+ public:
+  explicit Overwriter(View piece) : piece_(piece) {
+    const std::size_t size = piece.size();
+    width_ = size > 16 ? 0 : size >= 8 ? 8 : size >= 4 ? 4 : size >= 2 ? 2 : 1;
+    if (width_ == 0) return;
+    std::memcpy(head_, piece.data(), width_);
+    std::memcpy(tail_, piece.data() + size - width_, width_);
+  }
+
+  void over(char* to) const {
+    char* const tail = to + piece_.size() - width_;
+    switch (width_) {
+      case 8:
+        std::memcpy(to, head_, 8);
+        std::memcpy(tail, tail_, 8);
+        break;
+      case 4:
+        std::memcpy(to, head_, 4);
+        std::memcpy(tail, tail_, 4);
+        break;
+      case 2:
+        std::memcpy(to, head_, 2);
+        std::memcpy(tail, tail_, 2);
+        break;
+      case 1:
+        *to = head_[0];
+        break;
+      default:
+        std::memcpy(to, piece_.data(), piece_.size());
+    }
+  }
+
+ private:
+  View piece_;
+  std::size_t width_;
+  char head_[8] = {};
+  char tail_[8] = {};
+};
+
+// Builds a text from a source text with a piece in place of each match. Runs and pieces go
+// into a local buffer by fixed-size copies, so that short ones cost no length-dependent
+// branches, and the buffer goes into the result in large appends.
 class Assembler {
  public:
-  static constexpr std::size_t kRunStep = 64;
-  static constexpr std::size_t kPieceStep = 32;
+  static constexpr std::size_t kRunStep = 128;
+  static constexpr std::size_t kPieceStep = 16;
   static constexpr std::size_t kBuffer = 8192;
 
-  Assembler(View source, View piece, std::size_t expected) : source_(source), piece_(piece) {
+  Assembler(View source, View piece, std::size_t soughtSize, std::size_t expected)
+      : source_(source), piece_(piece), soughtSize_(soughtSize) {
     result_.reserve(expected);
     std::memcpy(paddedPiece_, piece.data(), std::min(piece.size(), kPieceStep));
   }
 
-  char* begin() { return buffer_; }
-
-  // The source bytes from..to, then the piece; gives the new write position.
-  char* runAndPiece(char* out, std::size_t from, std::size_t to) {
-    const std::size_t count = to - from;
+  // The run of the source before each match at `positions`, then the piece.
+  void matches(const std::size_t* positions, std::size_t count) {
+    // Locals, since every store into the buffer might otherwise change the members.
+    char* out = out_;
+    std::size_t copied = copied_;
+    const char* const source = source_.data();
+    const std::size_t size = source_.size();
+    const std::size_t pieceSize = piece_.size();
+    char piece[kPieceStep];
+    std::memcpy(piece, paddedPiece_, kPieceStep);
     // The fixed-size copies write past what they keep, but stay inside the buffer, and read
     // past the run, but not past the source.
-    const bool roomy = static_cast<std::size_t>(buffer_ + kBuffer - out) >= kRunStep + kPieceStep;
-    if (roomy && count <= kRunStep && source_.size() - from >= kRunStep) {
-      std::memcpy(out, source_.data() + from, kRunStep);
-      out += count;
-    } else {
-      out = put(out, source_.substr(from, count));
+    const char* const roomy = buffer_ + kBuffer - (kRunStep + kPieceStep);
+    const bool shortPiece = pieceSize <= kPieceStep;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = positions[i];
+      const std::size_t run = at - copied;
+      if (out <= roomy && run <= kRunStep && size - copied >= kRunStep && shortPiece) {
+        // Most runs take one step; a longer one takes more.
+        std::size_t step = 0;
+        do {
+          std::memcpy(out + step, source + copied + step, kRunStep / 4);
+          step += kRunStep / 4;
+        } while (step < run);
+        out += run;
+        std::memcpy(out, piece, kPieceStep);
+        out += pieceSize;
+      } else {
+        out = put(out, source_.substr(copied, run));
+        out = put(out, piece_);
+      }
+      copied = at + soughtSize_;
     }
-    if (piece_.size() <= kPieceStep &&
-        static_cast<std::size_t>(buffer_ + kBuffer - out) >= kPieceStep) {
-      std::memcpy(out, paddedPiece_, kPieceStep);
-      return out + piece_.size();
-    }
-    return put(out, piece_);
+    out_ = out;
+    copied_ = copied;
   }
 
-  // The source bytes from..to; gives the new write position.
-  char* run(char* out, std::size_t from, std::size_t to) {
-    return put(out, source_.substr(from, to - from));
-  }
-
-  std::string finish(char* out) {
-    flush(out);
+  // The rest of the source after the last match; gives the result.
+  std::string finish() {
+    flush(put(out_, source_.substr(copied_)));
     return std::move(result_);
   }
 
@@ -283,8 +478,11 @@ class Assembler {
 
   View source_;
   View piece_;
+  std::size_t soughtSize_;
+  std::size_t copied_ = 0;
   std::string result_;
   char buffer_[kBuffer];
+  char* out_ = buffer_;
   char paddedPiece_[kPieceStep] = {};
 };
 
@@ -354,19 +552,31 @@ Text replace(const Text& text, const Text& sought, const Text& replacement, Case
   if (text.isEmpty() || sought.isEmpty()) return text;
   const View view = text.view();
   const View needle = sought.view();
+  const View piece = replacement.view();
+  if (piece.size() == needle.size()) {
+    // The text keeps its length: each match is overwritten in a copy of it. The copy is made a
+    // batch at a time, so that the bytes overwritten are still in the cache.
+    std::string result;
+    result.reserve(view.size());
+    const Overwriter overwriter(piece);
+    std::size_t copied = 0;
+    forEachMatchBatch(view, needle, mode, [&](const std::size_t* positions, std::size_t count) {
+      const std::size_t end = positions[count - 1] + needle.size();
+      result.append(view.substr(copied, end - copied));
+      copied = end;
+      char* const copy = result.data();
+      for (std::size_t i = 0; i < count; ++i) overwriter.over(copy + positions[i]);
+    });
+    result.append(view.substr(copied));
+    return detail::TextPieces::adopt(std::move(result));
+  }
   // Room for some growth; beyond it the result grows as strings do.
-  const std::size_t expected =
-      view.size() + (replacement.length() > sought.length() ? view.size() / 8 : 0);
-  Assembler result(view, replacement.view(), expected);
-  char* out = result.begin();
-  std::size_t copied = 0;
-  forEachMatch(view, needle, mode, 0, [&](std::size_t at) {
-    out = result.runAndPiece(out, copied, at);
-    copied = at + needle.size();
-    return copied;
+  const std::size_t expected = view.size() + (piece.size() > needle.size() ? view.size() / 8 : 0);
+  Assembler result(view, piece, needle.size(), expected);
+  forEachMatchBatch(view, needle, mode, [&](const std::size_t* positions, std::size_t count) {
+    result.matches(positions, count);
   });
-  out = result.run(out, copied, view.size());
-  return Text(result.finish(out));
+  return detail::TextPieces::adopt(result.finish());
 }
 
 Text replace(const Text& text, const Text& sought, CaseMode mode) {
@@ -382,13 +592,18 @@ TextArray split(const Text& text, const Text& separator) {
   }
   const View view = text.view();
   const View needle = separator.view();
+  // Counting first costs a scan, far less than moving every element as the array grows.
+  items.reserve(clampLength(countMatches(view, needle, CaseMode::Exact) + 1));
+  const Text::Unscanned key = detail::TextPieces::key();
   std::size_t segment = 0;
-  forEachMatch(view, needle, CaseMode::Exact, 0, [&](std::size_t at) {
-    items.append(Text(view.substr(segment, at - segment)));
-    segment = at + needle.size();
-    return segment;
-  });
-  if (segment < view.size()) items.append(Text(view.substr(segment)));
+  forEachMatchBatch(view, needle, CaseMode::Exact,
+                    [&](const std::size_t* positions, std::size_t count) {
+                      for (std::size_t i = 0; i < count; ++i) {
+                        items.append(view.substr(segment, positions[i] - segment), key);
+                        segment = positions[i] + needle.size();
+                      }
+                    });
+  if (segment < view.size()) items.append(view.substr(segment), key);
   return items;
 }
 

@@ -371,6 +371,61 @@ TEST(FastForms, AgreeWithThePlainFormsOnRandomTexts) {
   }
 }
 
+// Long texts put thousands of matches in one call, past the batches and buffers that replace
+// and split fill as they go; the replacements cover each way a piece of its own length is
+// written back and the growing and shrinking results.
+TEST(FastForms, AgreeWithThePlainFormsOnLongTexts) {
+  struct Row {
+    const char* name;
+    std::string sought;
+    std::string replacement;
+  } rows[] = {
+      {"ASCII byte, longer piece", ";", ", "},
+      {"ASCII byte, same length", ";", ","},
+      {"ASCII byte removed", ";", ""},
+      {"letter, folded", "a", "Zz"},
+      {"pair, same length", "\xA1\xA1", "\xA3\xAC"},
+      {"pair, longer piece", "\xB0\x41", "[\xC1\x5C]"},
+      {"lone lead byte", "\xB0", "\xC1"},
+      {"several characters, same length", "a;\xA1\xA1",
+       "\xC1\x40"
+       "bB"},
+      {"several characters, shorter piece",
+       "b\xB0"
+       "a",
+       "-"},
+      {"long piece", ";", "0123456789abcdefghij"},
+      {"ten bytes, same length", "Set-Cookie", "SET-COOKIE"},
+      {"sixteen bytes, same length",
+       ";a\xA1\xA1"
+       "b\x81\x40"
+       "aaaa;bbbb",
+       "\xC1\x61"
+       "0123456789abcd"},
+  };
+  std::mt19937 engine(20240612);
+  const std::string alphabet = "aAbB;\\ \x81\xA1\xA1\xB0\xC1\xFE\x40\x41\x5C";
+  for (int round = 0; round < 4; ++round) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round));
+      // The sought text spliced in often, so that it matches thousands of times.
+      std::string text;
+      const std::size_t length = 20000 + 997 * static_cast<std::size_t>(round);
+      while (text.size() < length) {
+        if (engine() % 16 == 0) text += row.sought;
+        text.push_back(alphabet[engine() % alphabet.size()]);
+      }
+      const Text value(text);
+      const Text sought(row.sought);
+      for (const CaseMode mode : {kExact, kIgnore}) {
+        ASSERT_EQ(replace(value, sought, Text(row.replacement), mode).bytes(),
+                  plain::replace(text, row.sought, row.replacement, mode));
+      }
+      ASSERT_EQ(elements(split(value, sought)), plain::split(text, row.sought));
+    }
+  }
+}
+
 TEST(Spaces, OnlyTheTwoKindsCount) {
   struct Row {
     const char* name;
