@@ -1,7 +1,5 @@
 #include "app/OuterFrame.h"
 
-#include <xcb/xcb.h>
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -9,38 +7,9 @@
 #include <QSize>
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
-#include <cstring>
 
 namespace idq {
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-  const xcb_intern_atom_cookie_t cookie =
-      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-  xcb_atom_t atom = XCB_ATOM_NONE;
-  if (reply != nullptr) atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
-
-// Qt fills an empty title with the application name; on X11 we clear the two name properties
-// after Qt has set them (it only sets them on creation and on setWindowTitle).
-void clearX11Title(QWidget& window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return;
-  xcb_connection_t* connection = x11->connection();
-  const auto id = static_cast<xcb_window_t>(window.winId());
-  const xcb_atom_t netName = internAtom(connection, "_NET_WM_NAME");
-  const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      0, "");
-  if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE) {
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netName, utf8, 8, 0, "");
-  }
-  xcb_flush(connection);
-}
 
 class FrameKeeper : public QObject {
  public:
@@ -53,7 +22,6 @@ class FrameKeeper : public QObject {
       case QEvent::Show:
         // A restore from the taskbar is spontaneous: the window keeps where the user put it.
         if (event->spontaneous()) break;
-        clearX11Title(window_);
         fit();
         centre();
         checkAfterPaint_ = true;

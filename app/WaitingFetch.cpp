@@ -7,10 +7,12 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <condition_variable>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "app/Messages.h"
+#include "app/WindowText.h"
 
 namespace idq {
 
@@ -147,10 +149,7 @@ Bytes WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
   }
   QGuiApplication::restoreOverrideCursor();
   const Text failure = inner_.lastFailure();
-  if (!failure.isEmpty()) {
-    std::fprintf(stderr, "idcard-query: lookup failed: %s\n", failure.c_str());
-    std::fflush(stderr);
-  }
+  if (!failure.isEmpty()) printLine(messages::lookupFailed(toQString(failure)));
   return body;
 }
 

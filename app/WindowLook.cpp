@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QWidget>
+#include <mutex>
 
 #include "app/WindowText.h"
 
@@ -15,14 +16,13 @@ namespace {
 const char* const kSongFamily = "\xCB\xCE\xCC\xE5";
 
 void mapSongFamily(const QString& family) {
-  static const bool mapped = [&] {
+  static std::once_flag once;
+  std::call_once(once, [&] {
     QFont::insertSubstitutions(
         family, {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
                  QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
                  QStringLiteral("WenQuanYi Zen Hei")});
-    return true;
-  }();
-  (void)mapped;
+  });
 }
 
 QFont songFont(int pixelSize) {
@@ -53,7 +53,9 @@ void WindowLook::makePlainWindow(QWidget& window) {
   window.setWindowFlags((window.windowFlags() & Qt::WindowStaysOnTopHint) | Qt::Window |
                         Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  window.setWindowTitle(QString());
+  // A title bar with no words in it: an empty name shows as "Unnamed Window" in openbox and
+  // as the program's name elsewhere, one space renders blank in every window manager.
+  window.setWindowTitle(QStringLiteral(" "));
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, buttonFace());
   window.setPalette(palette);

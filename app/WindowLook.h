@@ -19,8 +19,8 @@ class WindowLook {
   [[nodiscard]] static QColor buttonFace();
   // Gives a child widget a fixed text colour, keeping the rest of its palette.
   static void setTextColour(QWidget& widget, const QColor& colour);
-  // Title bar with system menu, minimise and close, no maximise; the window background is the
-  // button face and its controls use the default font.
+  // A blank title bar with system menu, minimise and close, no maximise; the window background is
+  // the button face and its controls use the default font.
   static void makePlainWindow(QWidget& window);
 };
 

@@ -16,11 +16,10 @@ void WindowQueryView::showResult(const Text& text) { window_.setResult(toQString
 
 void WindowQueryView::hideQueryWindow() { window_.hide(); }
 
-bool WindowQueryView::openNotice() {
+void WindowQueryView::openNotice() {
   NoticeWindow notice(NoticePicture::builtIn());
   noticeOpened_ = true;
   notice.exec();
-  return true;
 }
 
 }  // namespace idq

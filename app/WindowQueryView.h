@@ -16,7 +16,7 @@ class WindowQueryView : public QueryView {
   void showResult(const Text& text) override;
   void hideQueryWindow() override;
   // Opens a NoticeWindow with the built-in picture and waits in its nested loop. True.
-  bool openNotice() override;
+  void openNotice() override;
 
   // True once a notice has been opened since the last call of forgetNotice.
   [[nodiscard]] bool noticeOpened() const { return noticeOpened_; }

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "text/DoubleByte.h"
+
 namespace idq {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 bool endsIncomplete(const Text& text) {
   int offset = 0;
   while (offset < text.length()) {
-    if (text.byteAt(offset) < 0x80) {
+    if (!doubleByte::leadsPair(text.byteAt(offset))) {
       ++offset;
     } else if (offset + 1 == text.length()) {
       return true;

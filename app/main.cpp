@@ -3,13 +3,15 @@
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QTimer>
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "app/Messages.h"
+#include "app/PlatformChoice.h"
 #include "app/QueryProgram.h"
 #include "app/QueryWindow.h"
 #include "app/ResultLabel.h"
+#include "app/SettingsDialog.h"
 #include "app/query/AppState.h"
 #include "app/query/JsonAnswerDocument.h"
 #include "app/query/LazyLookupFetch.h"
@@ -33,7 +35,9 @@ class ReleaseAtEnd {
 };
 
 void onFatalError(const char* message) {
-  if (qApp != nullptr) QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(message));
+  const QString said = idq::messages::fatalError(message);
+  idq::printLine(said);
+  if (qApp != nullptr) QMessageBox::critical(nullptr, QString(), said);
 }
 
 // With IDQ_PAINTED_TEXT_FILE set, each new text the result label paints is written there
@@ -50,11 +54,20 @@ void reportPaintedTextTo(idq::ResultLabel& label, const QString& path) {
 }
 
 // A fault that ends the program before any lookup: one line on standard error and a message.
-int refuseToStart(const std::string& message) {
-  std::fprintf(stderr, "idcard-query: %s\n", message.c_str());
-  std::fflush(stderr);
-  QMessageBox::critical(nullptr, QString(), QString::fromStdString(message));
+int refuseToStart(const QString& message) {
+  idq::printLine(message);
+  QMessageBox::critical(nullptr, QString(), message);
   return 2;
+}
+
+// The settings of the file; a first start, with no file yet, asks for them and saves them.
+// Nothing when the user cancels.
+std::optional<idq::Settings> readOrAskSettings(const std::string& path) {
+  idq::Settings settings = idq::Settings::read(path);
+  if (settings.problem().fault != idq::SettingsFault::Missing) return settings;
+  idq::SettingsDialog dialog(path);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return idq::Settings::read(path);
 }
 
 }  // namespace
@@ -62,27 +75,30 @@ int refuseToStart(const std::string& message) {
 int main(int argc, char** argv) {
   idq::installOutOfMemoryHandler();
   // Before the settings bring the code into memory.
-  if (!idq::protectProcessSecrets()) {
-    std::fprintf(stderr, "idcard-query: core dumps cannot be switched off\n");
-  }
+  const bool secretsProtected = idq::protectProcessSecrets();
+  const bool stayOnTopImpossible = idq::applyPlatformChoice();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
+  idq::messages::installTranslator();
   idq::setFatalHandler(onFatalError);
+  if (!secretsProtected) idq::printLine(idq::messages::coreDumpsStayOn());
+  if (stayOnTopImpossible) idq::printLine(idq::messages::noStayOnTop());
 
   idq::AppState state;
   const ReleaseAtEnd release(state);
 
-  const idq::Settings settings = idq::Settings::read(idq::Settings::defaultPath());
-  if (!settings.isValid()) return refuseToStart(settings.problem());
-  if (!settings.warning().empty())
-    std::fprintf(stderr, "idcard-query: %s\n", settings.warning().c_str());
+  const std::optional<idq::Settings> read = readOrAskSettings(idq::Settings::defaultPath());
+  if (!read) return 2;
+  const idq::Settings& settings = *read;
+  if (!settings.isValid()) return refuseToStart(idq::messages::settingsProblem(settings.problem()));
+  if (settings.readableByOthers()) {
+    idq::printLine(idq::messages::settingsReadableByOthers(idq::Settings::defaultPath()));
+  }
 
   // Beside the executable in the build tree, in lib/idcard-query once installed.
   idq::LazyLookupFetch fetch({"idq-fetch.so", "../lib/idcard-query/idq-fetch.so"});
   if (fetch.locate().empty()) {
-    return refuseToStart(
-        "the lookup module idq-fetch.so is missing: it belongs beside the program or in "
-        "../lib/idcard-query; reinstall the program");
+    return refuseToStart(idq::messages::lookupModuleMissing());
   }
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
@@ -97,7 +113,7 @@ int main(int argc, char** argv) {
       QMetaObject::invokeMethod(
           &application,
           [fault] {
-            QApplication::exit(refuseToStart("the lookup module cannot be loaded: " + fault));
+            QApplication::exit(refuseToStart(idq::messages::lookupModuleUnloadable(fault)));
           },
           Qt::QueuedConnection);
     });

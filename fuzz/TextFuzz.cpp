@@ -1,5 +1,5 @@
-// The text operations on arbitrary bytes: a position a search gives starts a character and
-// holds the match, a split joins back to its text, trim leaves no space at the ends, and a
+// The text operations on arbitrary bytes: a search gives the first or last match that starts a
+// character, a split joins back to its text, trim leaves no space at the ends, and a
 // number of at most 13 significant digits survives toText and toNumber.
 #include <cmath>
 #include <cstdint>
@@ -73,16 +73,20 @@ bool matchesAt(const std::string& text, std::size_t at, const std::string& sough
 }
 
 void checkSearches(const Text& text, const Text& sought) {
+  if (sought.isEmpty()) return;
   const std::vector<bool> starts = characterStarts(text.bytes());
   for (const CaseMode mode : {CaseMode::Exact, CaseMode::IgnoreCase}) {
     const bool fold = mode == CaseMode::IgnoreCase;
-    for (const int position : {idq::find(text, sought, mode), idq::findLast(text, sought, mode)}) {
-      if (position == -1 || sought.isEmpty()) continue;
-      check(position >= 1 && position <= text.length(), "search position in range");
-      const auto offset = static_cast<std::size_t>(position - 1);
-      check(starts[offset], "search position starts a character");
-      check(matchesAt(text.bytes(), offset, sought.bytes(), fold), "the match is there");
+    // Every character start tried in turn gives the first and the last match.
+    int first = -1;
+    int last = -1;
+    for (std::size_t at = 0; at < text.bytes().size(); ++at) {
+      if (!starts[at] || !matchesAt(text.bytes(), at, sought.bytes(), fold)) continue;
+      if (first == -1) first = static_cast<int>(at + 1);
+      last = static_cast<int>(at + 1);
     }
+    check(idq::find(text, sought, mode) == first, "find gives the first match");
+    check(idq::findLast(text, sought, mode) == last, "findLast gives the last match");
   }
 }
 

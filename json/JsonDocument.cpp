@@ -8,6 +8,7 @@
 #include "json/ReadyEngines.h"
 #include "json/ScriptControl.h"
 #include "text/CodePage.h"
+#include "text/DoubleByte.h"
 #include "text/TextOps.h"
 #include "text/automation/AutomationCall.h"
 #include "text/automation/AutomationRegistry.h"
@@ -33,11 +34,11 @@ Text textLiteral(const Text& text) {
   literal.reserve(bytes.size() + 8);
   literal.push_back('\'');
   for (std::size_t at = 0; at < bytes.size();) {
-    const int characterLength = gbkCharacterLength(bytes, at);
+    const int characterLength = doubleByte::gbkCharacterLength(bytes, at);
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (characterLength == 2) {
       literal.append(bytes.substr(at, 2));
-    } else if (byte >= 0x81 && byte <= 0xFE) {
+    } else if (doubleByte::isGbkLead(byte)) {
       literal.append("\\uFFFD");
     } else if (byte == '\\') {
       literal.append("\\\\");

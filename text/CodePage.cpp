@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "text/DoubleByte.h"
+
 namespace idq {
 namespace {
 
@@ -21,10 +23,6 @@ unsigned char byteAt(View bytes, std::size_t index) {
   return static_cast<unsigned char>(bytes[index]);
 }
 
-bool isGbkLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-bool isGbkTrail(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
-}
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // A UTF-8 lead byte's sequence length; 1 for a byte that cannot lead.
@@ -47,7 +45,7 @@ std::size_t badSequenceLength(View rest, SourceForm form) {
     case SourceForm::SingleByte:
       return 1;
     case SourceForm::Gbk:
-      return rest.size() >= 2 && isGbkLead(byteAt(rest, 0)) && isGbkTrail(byteAt(rest, 1)) ? 2 : 1;
+      return static_cast<std::size_t>(doubleByte::gbkCharacterLength(rest, 0));
     case SourceForm::Utf8: {
       if (isEncodedSurrogate(rest, 0xA0, 0xAF) && isEncodedSurrogate(rest.substr(3), 0xB0, 0xBF))
         return 6;
@@ -189,13 +187,6 @@ constexpr View kUtf8Replacement("\xEF\xBF\xBD", 3);
 constexpr View kQuestionMark("?", 1);
 
 }  // namespace
-
-int gbkCharacterLength(std::string_view gbk, std::size_t offset) {
-  if (offset >= gbk.size()) return 0;
-  const bool pair = offset + 1 < gbk.size() && isGbkLead(byteAt(gbk, offset)) &&
-                    isGbkTrail(byteAt(gbk, offset + 1));
-  return pair ? 2 : 1;
-}
 
 Bytes TextToUtf16(const Text& text, int codePage) {
   const auto source = charsetOf(codePage);

@@ -23,10 +23,6 @@ inline constexpr int kUtf8CodePage = 65001;
 // this system cannot convert.
 [[nodiscard]] Text Utf16ToText(const Bytes& utf16, int codePage = kSystemCodePage);
 
-// How many bytes the GBK conversion reads as one character at a 0-based offset: 2 for a lead
-// byte 81..FE followed by a valid second byte (40..7E, 80..FE), else 1; 0 past the end.
-[[nodiscard]] int gbkCharacterLength(std::string_view gbk, std::size_t offset);
-
 // GBK bytes as UTF-8, for the script engine, which works in UTF-8.
 [[nodiscard]] std::string gbkToUtf8(std::string_view gbk);
 // UTF-8 from the script engine as GBK text; the text ends at the first NUL.

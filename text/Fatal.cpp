@@ -11,9 +11,12 @@ std::atomic<FatalHandler> installedHandler{nullptr};
 }
 
 void fatalError(const char* message) {
-  std::fprintf(stderr, "idcard-query: fatal error: %s\n", message);
-  std::fflush(stderr);
-  if (FatalHandler handler = installedHandler.exchange(nullptr)) handler(message);
+  if (FatalHandler handler = installedHandler.exchange(nullptr)) {
+    handler(message);
+  } else {
+    std::fprintf(stderr, "idcard-query: fatal error: %s\n", message);
+    std::fflush(stderr);
+  }
   std::_Exit(3);
 }
 

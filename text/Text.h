@@ -2,8 +2,13 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace idq {
+
+namespace detail {
+struct TextPieces;
+}
 
 // An owned text of GBK bytes. It never holds a NUL byte: construction stops at the first
 // one. The absent and the empty text are the same value here. Positions and lengths in the
@@ -15,6 +20,15 @@ class Text {
   Text(const char* bytes);  // NOLINT(google-explicit-constructor)
   explicit Text(std::string_view bytes);
   explicit Text(std::string&& bytes);
+
+  // A key that only the operations building texts from pieces of other texts can make. Such
+  // bytes hold no NUL, so the constructors that take the key do not look for one.
+  class Unscanned {
+    friend struct detail::TextPieces;
+    Unscanned() = default;
+  };
+  Text(std::string_view bytes, Unscanned /*key*/) : bytes_(bytes) {}
+  Text(std::string&& bytes, Unscanned /*key*/) : bytes_(std::move(bytes)) {}
 
   [[nodiscard]] const std::string& bytes() const { return bytes_; }
   [[nodiscard]] std::string_view view() const { return bytes_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "text/Text.h"
@@ -16,6 +17,10 @@ class TextArray {
   [[nodiscard]] const Text& at(int index) const;
   [[nodiscard]] const Text& operator[](int index) const { return at(index); }
   void append(Text item) { items_.push_back(std::move(item)); }
+  // A piece of another text, made in place.
+  void append(std::string_view piece, Text::Unscanned key) { items_.emplace_back(piece, key); }
+  // Room for `count` elements in all, so that appending them does not move the others.
+  void reserve(int count) { items_.reserve(static_cast<std::size_t>(count > 0 ? count : 0)); }
 
   [[nodiscard]] auto begin() const { return items_.begin(); }
   [[nodiscard]] auto end() const { return items_.end(); }

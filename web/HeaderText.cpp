@@ -1,5 +1,9 @@
 #include "web/HeaderText.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
 #include "text/TextOps.h"
 
 namespace idq {
@@ -7,6 +11,29 @@ namespace {
 
 // "#引号" in GBK.
 const Text kQuoteWord = "\x23\xD2\xFD\xBA\xC5";
+
+// A list built once, front to back: every item is followed by the separator, and the last
+// separator goes at the end.
+class ItemList {
+ public:
+  explicit ItemList(const Text& separator) : separator_(separator) {}
+
+  void add(const Text& item) {
+    bytes_.append(item.view());
+    bytes_.append(separator_.view());
+  }
+
+  [[nodiscard]] Text text() && {
+    const Text joined(std::move(bytes_));
+    return left(joined, length(joined) - length(separator_));
+  }
+
+ private:
+  const Text& separator_;
+  std::string bytes_;
+};
+
+const Text kListSeparator = "; ";
 
 }  // namespace
 
@@ -27,15 +54,15 @@ Text ValueAfterColon(const Text& text) {
 }
 
 Text GatherAnswerCookies(const Text& answerHeaders) {
-  Text result;
+  ItemList result(kListSeparator);
   for (const Text& line : split(answerHeaders, "\r\n")) {
     if (find(line, "Set-Cookie", CaseMode::Exact) == -1) continue;
     const Text item = find(line, ";", CaseMode::Exact) != -1
                           ? TextBetween(line, "Set-Cookie:", ";")
                           : replace(line, "Set-Cookie:", CaseMode::IgnoreCase);
-    result = concat(result, trim(item), "; ");
+    result.add(trim(item));
   }
-  return left(result, length(result) - 2);
+  return std::move(result).text();
 }
 
 Text MergeCookies(Text& sentCookies, Text& answerCookies) {
@@ -44,15 +71,16 @@ Text MergeCookies(Text& sentCookies, Text& answerCookies) {
   const TextArray sent = split(sentCookies, ";");
   TextArray merged = split(answerCookies, ";");
   // Checked against the growing list, so of repeated sent names only the first gets in.
+  std::unordered_set<std::string> names;
+  for (const Text& item : merged) names.insert(CookieName(item).bytes());
   for (const Text& item : sent) {
-    if (!HasCookieNamed(merged, CookieName(item))) merged.append(item);
+    if (names.insert(CookieName(item).bytes()).second) merged.append(item);
   }
-  sentCookies = Text();
+  ItemList kept(kListSeparator);
   for (const Text& item : merged) {
-    if (!equals(right(item, 8), "=deleted")) sentCookies = concat(sentCookies, item, "; ");
+    if (!equals(right(item, 8), "=deleted")) kept.add(item);
   }
-  sentCookies = left(sentCookies, length(sentCookies) - 2);
-  sentCookies = RemoveDuplicateItems(sentCookies, "; ");
+  sentCookies = RemoveDuplicateItems(std::move(kept).text(), kListSeparator);
   return sentCookies;
 }
 
@@ -69,14 +97,13 @@ bool HasCookieNamed(const TextArray& items, const Text& name) {
 }
 
 Text RemoveDuplicateItems(const Text& list, const Text& separator) {
-  TextArray seen;
-  Text result;
-  for (const Text& item : split(list, separator)) {
-    if (IndexOfText(seen, item) != -1) continue;
-    seen.append(item);
-    result = concat(result, item, separator);
+  const TextArray items = split(list, separator);
+  std::unordered_set<std::string_view> seen;
+  ItemList result(separator);
+  for (const Text& item : items) {
+    if (seen.insert(item.view()).second) result.add(item);
   }
-  return left(result, length(result) - length(separator));
+  return std::move(result).text();
 }
 
 int IndexOfText(const TextArray& items, const Text& text) {

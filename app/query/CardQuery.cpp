@@ -94,7 +94,7 @@ void CardQuery(AppState& state, CardQueryServices& services) {
   const Text answer = services.decoding.decode(toText(state.answerBody));
   if (equals(answer, Text())) {
     services.view.hideQueryWindow();
-    static_cast<void>(services.view.openNotice());
+    services.view.openNotice();
   }
 
   Text resultText = kHeading;

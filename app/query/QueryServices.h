@@ -16,9 +16,8 @@ class QueryView {
   // Replaces the text of the result label.
   virtual void showResult(const Text& text) = 0;
   virtual void hideQueryWindow() = 0;
-  // Opens the notice modally with no owner and returns once it is closed; false when it could
-  // not be opened.
-  virtual bool openNotice() = 0;
+  // Opens the notice modally with no owner and returns once it is closed.
+  virtual void openNotice() = 0;
 };
 
 // One GET of the lookup service. Gives the answer body, empty when the exchange failed.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -19,8 +20,6 @@ namespace {
 constexpr std::string_view kSection = "service";
 constexpr std::string_view kAppCodeKey = "appCode";
 constexpr std::string_view kBaseAddressKey = "baseAddress";
-constexpr std::string_view kFileRules =
-    "; it must hold a [service] section with the keys appCode and baseAddress";
 
 // Bytes 0x21..0x7E only: the value ends up inside a header line or a URL.
 bool isPrintableAscii(std::string_view text) {
@@ -92,6 +91,11 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool folderOpenToOthers(const std::string& folder) {
+  struct stat status {};
+  return stat(folder.c_str(), &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -108,77 +112,112 @@ class FileDescriptor {
 
 struct FileContent {
   std::string bytes;
-  std::string fault;    // why the file cannot be used, after the file's name
-  std::string warning;  // a note about a usable file, after the file's name
+  SettingsProblem problem;  // why the file cannot be used
+  bool readableByOthers = false;
 };
+
+FileContent refused(SettingsFault fault, std::string detail = {}) {
+  FileContent file;
+  file.problem.fault = fault;
+  file.problem.detail = std::move(detail);
+  return file;
+}
 
 // Reads through a descriptor that is checked first: a FIFO, a device or a huge file is
 // refused before a byte is read, and nothing blocks.
 FileContent readSettingsFile(const std::string& path) {
-  FileContent file;
   const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
-    file.fault = errno == ENOENT ? std::string("is missing") + std::string(kFileRules)
-                                 : std::string("cannot be read: ") + std::strerror(errno);
-    return file;
+    return errno == ENOENT ? refused(SettingsFault::Missing)
+                           : refused(SettingsFault::Unreadable, std::strerror(errno));
   }
   struct stat status {};
-  if (fstat(fd.get(), &status) != 0) {
-    file.fault = std::string("cannot be read: ") + std::strerror(errno);
-    return file;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    file.fault = "is a directory";
-    return file;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    file.fault = "is not a regular file";
-    return file;
-  }
+  if (fstat(fd.get(), &status) != 0)
+    return refused(SettingsFault::Unreadable, std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) return refused(SettingsFault::Directory);
+  if (!S_ISREG(status.st_mode)) return refused(SettingsFault::NotRegularFile);
   // Whoever can change the file or its folder can send the code elsewhere, as with ssh keys.
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    file.fault = "can be changed by other users; make it private with chmod 600";
-    return file;
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refused(SettingsFault::OpenToOthers);
+  if (folderOpenToOthers(folderOf(path))) {
+    return refused(SettingsFault::FolderOpenToOthers, folderOf(path));
   }
-  struct stat folder {};
-  if (stat(folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    file.fault = "is in a folder that other users can change; make it private with chmod 700 " +
-                 folderOf(path);
-    return file;
-  }
-  if (status.st_size > Settings::kMaxFileBytes) {
-    file.fault = "is larger than 64 KiB";
-    return file;
-  }
+  if (status.st_size > Settings::kMaxFileBytes) return refused(SettingsFault::TooLarge);
   // One byte more than allowed tells a file that grew since fstat.
   std::string bytes(static_cast<std::size_t>(Settings::kMaxFileBytes) + 1, '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      file.fault = std::string("cannot be read: ") + std::strerror(errno);
-      return file;
-    }
+    if (got < 0) return refused(SettingsFault::Unreadable, std::strerror(errno));
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
   if (filled > static_cast<std::size_t>(Settings::kMaxFileBytes)) {
-    file.fault = "is larger than 64 KiB";
-    return file;
+    return refused(SettingsFault::TooLarge);
   }
   bytes.resize(filled);
-  if (looksLikeUtf16(bytes)) {
-    file.fault = "is in UTF-16, not UTF-8 or ASCII; save it as UTF-8";
-    return file;
-  }
-  if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
-    file.warning =
-        "can be read by other users, and it holds the application code; make it "
-        "private with chmod 600";
-  }
+  if (looksLikeUtf16(bytes)) return refused(SettingsFault::Utf16);
+  FileContent file;
+  file.readableByOthers = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
   file.bytes = std::move(bytes);
   return file;
+}
+
+SettingsFault baseAddressFault(const std::string& address) {
+  if (!isPrintableAscii(address)) return SettingsFault::AddressNotAscii;
+  constexpr std::string_view https = "https://";
+  constexpr std::string_view http = "http://";
+  const bool secure = ascii::startsWithIgnoringCase(address, https);
+  if (!secure && !ascii::startsWithIgnoringCase(address, http)) return SettingsFault::AddressScheme;
+  const std::string_view authority = std::string_view(address).substr(secure ? 8 : 7);
+  if (authority.empty()) return SettingsFault::AddressNoHost;
+  if (authority.find('@') != std::string_view::npos) return SettingsFault::AddressUserName;
+  if (authority.find('?') != std::string_view::npos) return SettingsFault::AddressQuery;
+  if (authority.find('#') != std::string_view::npos) return SettingsFault::AddressFragment;
+  if (authority.find('/') != std::string_view::npos) return SettingsFault::AddressPath;
+
+  // The host and port the request will use, found the way the request finds them.
+  const Text text(address);
+  const UrlEndpoint endpoint = UrlEndpointOf(text);
+  if (endpoint.host.isEmpty()) return SettingsFault::AddressNoHost;
+  const Text hostWithPort = UrlHost(text, PortInHost::Keep);
+  const std::string_view portSuffix =
+      hostWithPort.view().substr(static_cast<std::size_t>(endpoint.host.length()));
+  if (!portSuffix.empty()) {
+    const std::string_view digits = portSuffix.substr(1);
+    if (portSuffix.front() != ':' || !isDigits(digits) || digits.size() > 5 || endpoint.port < 1 ||
+        endpoint.port > 65535) {
+      return SettingsFault::AddressPort;
+    }
+  }
+  if (!IsPlainHost(endpoint.host)) return SettingsFault::AddressHost;
+  if (!endpoint.secure && !IsLoopbackHost(endpoint.host)) return SettingsFault::AddressPlainHttp;
+  return SettingsFault::None;
+}
+
+// Trailing "/" characters go, but never into the scheme's own "//".
+std::string withoutTrailingSlashes(std::string address) {
+  const std::size_t schemeEnd = address.find("://");
+  const std::size_t keep = schemeEnd == std::string::npos ? 1 : schemeEnd + 3;
+  while (address.size() > keep && address.back() == '/') address.pop_back();
+  return address;
+}
+
+// Each missing folder of the path made private; false when one cannot be made.
+bool makePrivateFolders(const std::string& folder) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
+  const std::string parent = folderOf(folder);
+  if (parent != folder && !makePrivateFolders(parent)) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+SettingsProblem notSaved(const std::string& path, const char* why) {
+  SettingsProblem problem;
+  problem.fault = SettingsFault::NotSaved;
+  problem.file = path;
+  problem.detail = why;
+  return problem;
 }
 
 }  // namespace
@@ -195,80 +234,92 @@ std::string Settings::defaultPath() {
   return folder + "/idcard-query/settings.ini";
 }
 
-std::string Settings::checkBaseAddress(const std::string& address) {
-  if (!isPrintableAscii(address)) return "must be plain ASCII with no spaces";
-  constexpr std::string_view https = "https://";
-  constexpr std::string_view http = "http://";
-  const bool secure = ascii::startsWithIgnoringCase(address, https);
-  if (!secure && !ascii::startsWithIgnoringCase(address, http)) return "must start with https://";
-  const std::string_view authority = std::string_view(address).substr(secure ? 8 : 7);
-  if (authority.empty()) return "has no host after the scheme";
-  if (authority.find('@') != std::string_view::npos) return "must not hold a user name (\"@\")";
-  if (authority.find('?') != std::string_view::npos) return "must not hold a query (\"?\")";
-  if (authority.find('#') != std::string_view::npos) return "must not hold a fragment (\"#\")";
-  if (authority.find('/') != std::string_view::npos) {
-    return "must not hold a path: only the scheme, the host and a port";
+SettingsProblem Settings::checkValues(const std::string& appCode, const std::string& baseAddress) {
+  SettingsProblem problem;
+  problem.key = SettingsKey::AppCode;
+  if (appCode.empty()) {
+    problem.fault = SettingsFault::KeyMissing;
+    return problem;
   }
-
-  // The host and port the request will use, found the way the request finds them.
-  const Text text(address);
-  const UrlEndpoint endpoint = UrlEndpointOf(text);
-  if (endpoint.host.isEmpty()) return "has no host after the scheme";
-  const Text hostWithPort = UrlHost(text, PortInHost::Keep);
-  const std::string_view portSuffix =
-      hostWithPort.view().substr(static_cast<std::size_t>(endpoint.host.length()));
-  if (!portSuffix.empty()) {
-    const std::string_view digits = portSuffix.substr(1);
-    if (portSuffix.front() != ':' || !isDigits(digits) || digits.size() > 5 || endpoint.port < 1 ||
-        endpoint.port > 65535) {
-      return "has a port that is not a number from 1 to 65535";
-    }
+  if (!isPrintableAscii(appCode)) {
+    problem.fault = SettingsFault::CodeNotPrintable;
+    return problem;
   }
-  if (!IsPlainHost(endpoint.host)) {
-    return "has a host that is neither a name of letters, digits, \"-\" and \".\" nor a "
-           "bracketed IPv6 address";
+  problem.key = SettingsKey::BaseAddress;
+  if (baseAddress.empty()) {
+    problem.fault = SettingsFault::KeyMissing;
+    return problem;
   }
-  if (!endpoint.secure && !IsLoopbackHost(endpoint.host)) {
-    return "must start with https:// (plain http:// is only allowed for 127.0.0.1, [::1] or "
-           "localhost)";
-  }
-  return {};
+  problem.fault = baseAddressFault(withoutTrailingSlashes(baseAddress));
+  if (problem.isNone()) problem.key = SettingsKey::None;
+  return problem;
 }
 
 Settings Settings::read(const std::string& path) {
   Settings settings;
-  const std::string where = "settings file " + path;
   FileContent file = readSettingsFile(path);
-  if (!file.fault.empty()) {
-    settings.problem_ = where + " " + file.fault;
+  if (!file.problem.isNone()) {
+    settings.problem_ = std::move(file.problem);
+    settings.problem_.file = path;
     return settings;
   }
   const IniValues values = parseIni(file.bytes);
-  auto fault = [&](std::string_view key, const std::string& why) {
-    settings.problem_ = where + ": key " + std::string(key) + " in [service] " + why;
-  };
-
-  if (!values.appCode || values.appCode->empty()) {
-    fault(kAppCodeKey, "is missing or empty");
-  } else if (!isPrintableAscii(*values.appCode)) {
-    fault(kAppCodeKey, "must be printable ASCII with no spaces");
-  } else if (!values.baseAddress || values.baseAddress->empty()) {
-    fault(kBaseAddressKey, "is missing or empty");
-  } else {
-    std::string address = *values.baseAddress;
-    // Trailing "/" characters go, but never into the scheme's own "//".
-    const std::size_t schemeEnd = address.find("://");
-    const std::size_t keep = schemeEnd == std::string::npos ? 1 : schemeEnd + 3;
-    while (address.size() > keep && address.back() == '/') address.pop_back();
-    if (const std::string why = checkBaseAddress(address); !why.empty()) {
-      fault(kBaseAddressKey, why);
-    } else {
-      settings.appCode_ = Text(*values.appCode);
-      settings.baseAddress_ = Text(std::move(address));
-      if (!file.warning.empty()) settings.warning_ = where + " " + file.warning;
-    }
+  SettingsProblem problem =
+      checkValues(values.appCode.value_or(""), values.baseAddress.value_or(""));
+  if (!problem.isNone()) {
+    problem.file = path;
+    settings.problem_ = std::move(problem);
+    return settings;
   }
+  settings.appCode_ = Text(*values.appCode);
+  settings.baseAddress_ = Text(withoutTrailingSlashes(*values.baseAddress));
+  settings.readableByOthers_ = file.readableByOthers;
   return settings;
+}
+
+SettingsProblem Settings::write(const std::string& path, const std::string& appCode,
+                                const std::string& baseAddress) {
+  SettingsProblem problem = checkValues(appCode, baseAddress);
+  if (!problem.isNone()) {
+    problem.file = path;
+    return problem;
+  }
+  const std::string folder = folderOf(path);
+  if (!makePrivateFolders(folder)) return notSaved(path, std::strerror(errno));
+  if (folderOpenToOthers(folder)) {
+    problem.fault = SettingsFault::FolderOpenToOthers;
+    problem.file = path;
+    problem.detail = folder;
+    return problem;
+  }
+  const std::string content = "[service]\nappCode = " + appCode +
+                              "\nbaseAddress = " + withoutTrailingSlashes(baseAddress) + "\n";
+  // mkstemp makes the file with mode 0600, so the code is never readable by others.
+  std::string temporary = folder + "/.settings.ini.XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return notSaved(path, std::strerror(errno));
+  bool written = fchmod(fd, 0600) == 0;
+  for (std::size_t done = 0; written && done < content.size();) {
+    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    written = wrote > 0;
+    if (written) done += static_cast<std::size_t>(wrote);
+  }
+  written = written && fsync(fd) == 0;
+  const int error = errno;
+  close(fd);
+  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+    const int why = written ? errno : error;
+    unlink(temporary.c_str());
+    return notSaved(path, std::strerror(why));
+  }
+  // The rename itself reaches the disk with the folder.
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
+  }
+  return {};
 }
 
 }  // namespace idq

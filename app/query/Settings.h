@@ -6,11 +6,52 @@
 
 namespace idq {
 
+// What can be wrong with the settings. The core reports it as a value; each program words it
+// in the user's language.
+enum class SettingsFault {
+  None,
+  // The file as a whole; `detail` holds the system's reason where there is one.
+  Missing,
+  Unreadable,
+  Directory,
+  NotRegularFile,
+  TooLarge,
+  OpenToOthers,
+  FolderOpenToOthers,  // `detail` holds the folder
+  Utf16,
+  // One key's value; `key` says which.
+  KeyMissing,
+  CodeNotPrintable,
+  AddressNotAscii,
+  AddressScheme,
+  AddressNoHost,
+  AddressUserName,
+  AddressQuery,
+  AddressFragment,
+  AddressPath,
+  AddressPort,
+  AddressHost,
+  AddressPlainHttp,
+  // Saving: `detail` holds the system's reason.
+  NotSaved,
+};
+
+enum class SettingsKey { None, AppCode, BaseAddress };
+
+struct SettingsProblem {
+  SettingsFault fault = SettingsFault::None;
+  SettingsKey key = SettingsKey::None;
+  std::string file;
+  std::string detail;
+
+  [[nodiscard]] bool isNone() const { return fault == SettingsFault::None; }
+};
+
 // The two service settings, read once at start from an ini file:
 //   [service]
 //   appCode = <the application code>
 //   baseAddress = https://host[:port]
-// The code goes into a header line and is shown nowhere, so no message ever quotes it.
+// The code goes into a header line and is shown nowhere, so no problem ever carries it.
 class Settings {
  public:
   // The largest settings file read; a larger one is refused unread.
@@ -21,18 +62,24 @@ class Settings {
   [[nodiscard]] static std::string defaultPath();
 
   // Reads and checks the file. On any fault the result is not valid, both values are empty and
-  // problem() names the file and what is wrong with it.
+  // problem() says what is wrong.
   [[nodiscard]] static Settings read(const std::string& path);
 
-  // Empty when the address may be used; otherwise why not, as the end of a sentence that
-  // begins with the key's name. Computes the host and port as the request will.
-  [[nodiscard]] static std::string checkBaseAddress(const std::string& address);
+  // The checks of the two values, as read() makes them of a file's values; no file named.
+  [[nodiscard]] static SettingsProblem checkValues(const std::string& appCode,
+                                                   const std::string& baseAddress);
 
-  [[nodiscard]] bool isValid() const { return problem_.empty(); }
-  // A one-line message for the user (UTF-8); empty when the settings are valid.
-  [[nodiscard]] const std::string& problem() const { return problem_; }
-  // A one-line note about a usable file that others can read; empty when there is none.
-  [[nodiscard]] const std::string& warning() const { return warning_; }
+  // Writes the two values to the file as a careful program writes a secret: the folder made
+  // private where it is new, the file written privately under a temporary name and renamed
+  // into place. Only values that checkValues lets through are written; otherwise, or when
+  // the system refuses, the problem and nothing written.
+  [[nodiscard]] static SettingsProblem write(const std::string& path, const std::string& appCode,
+                                             const std::string& baseAddress);
+
+  [[nodiscard]] bool isValid() const { return problem_.isNone(); }
+  [[nodiscard]] const SettingsProblem& problem() const { return problem_; }
+  // True for a usable file that others can read; it holds the code.
+  [[nodiscard]] bool readableByOthers() const { return readableByOthers_; }
   [[nodiscard]] const Text& appCode() const { return appCode_; }
   // Scheme, host and port, with trailing "/" removed.
   [[nodiscard]] const Text& baseAddress() const { return baseAddress_; }
@@ -40,8 +87,8 @@ class Settings {
  private:
   Text appCode_;
   Text baseAddress_;
-  std::string problem_;
-  std::string warning_;
+  SettingsProblem problem_;
+  bool readableByOthers_ = false;
 };
 
 }  // namespace idq

@@ -50,7 +50,7 @@ TEST(NoticeWindowTest, LayoutTextAndColours) {
   notice.show();
   EXPECT_EQ(notice.frameGeometry().size(), QSize(203, 414));
   EXPECT_EQ(notice.minimumSize(), notice.maximumSize());
-  EXPECT_TRUE(notice.windowTitle().isEmpty());
+  EXPECT_EQ(notice.windowTitle(), QStringLiteral(" "));
   EXPECT_FALSE(notice.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(notice.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(notice.windowFlags() & Qt::WindowMinimizeButtonHint);

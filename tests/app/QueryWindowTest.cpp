@@ -50,7 +50,7 @@ class QueryProgramTest : public ::testing::Test {
     std::ofstream(path) << "[service]\nappCode = 7c3a9e2f51b84d06a8e5f13c92b07d4e\n"
                            "baseAddress = https://lookup.example\n";
     settings = Settings::read(path);
-    ASSERT_TRUE(settings.isValid()) << settings.problem();
+    ASSERT_TRUE(settings.isValid()) << static_cast<int>(settings.problem().fault);
     program = std::make_unique<QueryProgram>(state, settings, fetch, decoding, documents);
   }
 
@@ -83,7 +83,7 @@ TEST_F(QueryProgramTest, WindowIsFixedPlainAndOnTop) {
   EXPECT_EQ(window().frameGeometry().size(), QSize(380, 250));
   EXPECT_EQ(window().minimumSize(), window().size());
   EXPECT_EQ(window().maximumSize(), window().size());
-  EXPECT_TRUE(window().windowTitle().isEmpty());
+  EXPECT_EQ(window().windowTitle(), QStringLiteral(" "));
   const Qt::WindowFlags flags = window().windowFlags();
   EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);

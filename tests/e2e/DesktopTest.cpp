@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -146,20 +147,27 @@ class DesktopTest : public ::testing::Test {
 
   void writeSettings(const std::string& content) { std::ofstream(settingsPath()) << content; }
 
-  void startProgram() {
-    ASSERT_TRUE(program_.start({IDQ_PROGRAM_PATH},
-                               {{"XDG_CONFIG_HOME", folder_ + "/config"},
-                                {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
-                                {"IDQ_PAINTED_TEXT_FILE", paintedPath()}},
-                               folder_ + "/program.out", folder_ + "/program.err"));
+  // `extra` adds to or overrides the program's environment.
+  void startProgram(const std::map<std::string, std::string>& extra = {}) {
+    // English messages unless a test asks for another language.
+    std::map<std::string, std::string> environment = {{"XDG_CONFIG_HOME", folder_ + "/config"},
+                                                      {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
+                                                      {"IDQ_PAINTED_TEXT_FILE", paintedPath()},
+                                                      {"LANG", "C.UTF-8"},
+                                                      {"LC_ALL", ""},
+                                                      {"LC_MESSAGES", ""}};
+    for (const auto& [name, value] : extra) environment[name] = value;
+    ASSERT_TRUE(program_.start({IDQ_PROGRAM_PATH}, environment, folder_ + "/program.out",
+                               folder_ + "/program.err"));
   }
 
   // Starts stand-in and program; gives the query window.
-  std::string startConfigured(const std::vector<std::string>& switches = {}) {
+  std::string startConfigured(const std::vector<std::string>& switches = {},
+                              const std::map<std::string, std::string>& extra = {}) {
     const std::string address = startStandin(switches);
     writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
                   "\n");
-    startProgram();
+    startProgram(extra);
     const std::string window = waitForWindow(program_.pid(), 380, 250);
     EXPECT_FALSE(window.empty()) << "no query window";
     // The label paints once the window is up.
@@ -190,7 +198,11 @@ class DesktopTest : public ::testing::Test {
 };
 
 TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
-  const std::string window = startConfigured();
+  // As on a Plasma Wayland session with XWayland: the program runs on X11, where all this
+  // works, though Qt itself would pick Wayland there.
+  const std::string window = startConfigured({}, {{"WAYLAND_DISPLAY", "idq-no-such-wayland"},
+                                                  {"XDG_SESSION_TYPE", "wayland"},
+                                                  {"XDG_CURRENT_DESKTOP", "KDE"}});
   ASSERT_FALSE(window.empty());
   // The window settles its position once the window manager has reported the frame.
   const auto centred = [&] {
@@ -204,8 +216,11 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   EXPECT_EQ(outer.x, (kScreenWidth - 380) / 2);
   EXPECT_EQ(outer.y, (kScreenHeight - 250) / 2);
 
-  EXPECT_EQ(property(window, "WM_NAME"), "WM_NAME(STRING) = \n");
-  EXPECT_EQ(property(window, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
+  // One space: openbox shows what it shows in the title bar as _NET_WM_VISIBLE_NAME, and an
+  // empty name would show as "Unnamed Window".
+  EXPECT_EQ(property(window, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \" \"\n");
+  EXPECT_EQ(property(window, "_NET_WM_VISIBLE_NAME"),
+            "_NET_WM_VISIBLE_NAME(UTF8_STRING) = \" \"\n");
   const std::string actions = property(window, "_NET_WM_ALLOWED_ACTIONS");
   EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
@@ -258,6 +273,8 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status)) << "Esc did not end the program";
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(folder_ + "/program.err").find("Wayland"), std::string::npos)
+      << "no Wayland note on X11";
 }
 
 TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
@@ -304,7 +321,8 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
     const Geometry outer = outerGeometry(notice);
     EXPECT_EQ(outer.x, (kScreenWidth - 203) / 2);
     EXPECT_EQ(outer.y, (kScreenHeight - 414) / 2);
-    EXPECT_EQ(property(notice, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \n");
+    EXPECT_EQ(property(notice, "_NET_WM_VISIBLE_NAME"),
+              "_NET_WM_VISIBLE_NAME(UTF8_STRING) = \" \"\n");
     EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{notice})
         << "the query window must be hidden while the notice shows";
 
@@ -383,30 +401,34 @@ TEST_F(DesktopTest, AnswerThatIsNotJsonShowsTheHeading) {
 TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
   struct Case {
     const char* name;
-    std::optional<std::string> content;  // none: no file at all
+    std::optional<std::string> content;  // none: a directory where the file belongs
+    const char* language;
     const char* expected;
   };
   const std::string code = kCode;
+  const std::string emptyCode = "[service]\nappCode =\nbaseAddress = https://api.example.com\n";
   const Case cases[] = {
-      {"no file", std::nullopt, "is missing"},
-      {"empty code", "[service]\nappCode =\nbaseAddress = https://api.example.com\n", "appCode"},
+      {"empty code", emptyCode, "C.UTF-8", "key appCode in [service] is missing or empty"},
+      {"empty code, in Chinese", emptyCode, "zh_CN.UTF-8", "[service] 段中的键 appCode 缺失或为空"},
       {"plain http to a remote host",
-       "[service]\nappCode = " + code + "\nbaseAddress = http://api.example.com\n", "baseAddress"},
+       "[service]\nappCode = " + code + "\nbaseAddress = http://api.example.com\n", "C",
+       "baseAddress"},
       {"a loopback host after user info",
        "[service]\nappCode = " + code + "\nbaseAddress = http://192.0.2.1:x@127.0.0.1\n",
-       "baseAddress"},
-      {"a directory", "", "is a directory"},
+       "en_GB.UTF-8", "must not hold a user name"},
+      {"a directory", std::nullopt, "C.UTF-8", "is a directory"},
+      {"a directory, in Chinese", std::nullopt, "zh_TW.UTF-8", "是一个目录"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(settingsPath());
     std::filesystem::remove(paintedPath());
-    if (std::string(c.name) == "a directory") {
-      std::filesystem::create_directory(settingsPath());
-    } else if (c.content) {
+    if (c.content) {
       writeSettings(*c.content);
+    } else {
+      std::filesystem::create_directory(settingsPath());
     }
-    startProgram();
+    startProgram({{"LANG", c.language}});
     // The message box shows; the query window never does.
     const std::string box = waitForAnyWindow(program_.pid());
     ASSERT_FALSE(box.empty()) << "no message";
@@ -421,6 +443,51 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
     EXPECT_EQ(status, 2);
     EXPECT_FALSE(std::filesystem::exists(paintedPath()));
   }
+}
+
+// A first start: no settings file, so the dialog asks for the two values, saves them privately,
+// and the query window comes up with them.
+TEST_F(DesktopTest, AFirstStartAsksForTheSettingsAndSavesThemPrivately) {
+  const std::string address = startStandin();
+  const std::string folder = folder_ + "/config/idcard-query";
+  std::filesystem::remove_all(folder);
+  startProgram();
+  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  // The focus starts in the code field; Tab moves to the address; Return saves.
+  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
+             std::string(kCode));
+  runCommand("xdotool windowactivate --sync " + dialog + " key Tab sleep 0.1 type --delay 10 " +
+             address);
+  pressKey(dialog, "Return");
+  const std::string window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_FALSE(window.empty()) << "no query window after saving";
+
+  struct stat status {};
+  ASSERT_EQ(stat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(settingsPath().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(readFile(settingsPath()),
+            "[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+  typeAndClick(window, "110101199003071234");
+  EXPECT_TRUE(waitFor(
+      [&] { return readFile(paintedPath()).find("110101199003071234") != std::string::npos; }, 10s))
+      << readFile(paintedPath());
+}
+
+TEST_F(DesktopTest, CancellingTheFirstStartWritesNothingAndEndsWithStatusTwo) {
+  std::filesystem::remove_all(folder_ + "/config/idcard-query");
+  startProgram();
+  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  pressKey(dialog, "Escape");
+  int status = -1;
+  ASSERT_TRUE(program_.waitExit(10s, status));
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/config/idcard-query"));
 }
 
 TEST_F(DesktopTest, AFailedLookupSaysWhyOnStandardError) {
@@ -461,7 +528,8 @@ TEST_F(DesktopTest, ACrashLeavesNoCoreFile) {
   kill(program_.pid(), SIGSEGV);
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status));
-  EXPECT_EQ(status, 128 + SIGSEGV);
+  // A sanitizer build turns the signal into an abort of its own.
+  EXPECT_GT(status, 128);
   for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
     EXPECT_NE(entry.path().filename().string().rfind("core", 0), 0u) << entry.path();
   }

@@ -88,10 +88,10 @@ TEST(ServiceAddressTest, EachAddressIsRefusedOrReachesItsLoopbackServer) {
     const Settings settings = readWith(folder, address);
     if (!row.reaches) {
       EXPECT_FALSE(settings.isValid());
-      EXPECT_NE(settings.problem().find("baseAddress"), std::string::npos) << settings.problem();
+      EXPECT_EQ(settings.problem().key, SettingsKey::BaseAddress);
       continue;
     }
-    ASSERT_TRUE(settings.isValid()) << settings.problem();
+    ASSERT_TRUE(settings.isValid()) << static_cast<int>(settings.problem().fault);
     AppState state;
     fillConstantState(state, settings.appCode(), settings.baseAddress());
     WebLookupFetch fetch;

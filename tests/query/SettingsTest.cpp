@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/query/Settings.h"
 #include "tests/support/TemporaryFolder.h"
@@ -67,50 +69,54 @@ TEST_F(SettingsTest, ValidFilesGiveBothValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Settings settings = Settings::read(write(c.content));
-    ASSERT_TRUE(settings.isValid()) << settings.problem();
+    ASSERT_TRUE(settings.isValid()) << static_cast<int>(settings.problem().fault);
     EXPECT_EQ(settings.appCode(), Text(kCode));
     EXPECT_EQ(settings.baseAddress(), Text(c.address));
   }
 }
 
-TEST_F(SettingsTest, FaultsNameTheFileAndKeyAndNeverTheCode) {
+TEST_F(SettingsTest, FaultsNameTheFileTheKeyAndWhatIsWrong) {
+  using F = SettingsFault;
+  using K = SettingsKey;
   struct Case {
     const char* name;
     std::string content;
-    const char* key;
+    SettingsKey key;
+    SettingsFault fault;
   };
   const std::string code = kCode;
   const std::string address = "\nbaseAddress=https://api.example.com\n";
+  const std::string start = "[service]\nappCode=" + code + "\nbaseAddress=";
   const Case cases[] = {
-      {"empty file", "", "appCode"},
-      {"keys outside [service]", "appCode=" + code + address, "appCode"},
-      {"empty code", "[service]\nappCode=" + address, "appCode"},
-      {"space in code", "[service]\nappCode=" + code + " x" + address, "appCode"},
-      {"control byte in code", "[service]\nappCode=" + code + "\x01" + address, "appCode"},
-      {"non-ASCII code", "[service]\nappCode=" + code + "\xC3\xA9" + address, "appCode"},
-      {"missing address", "[service]\nappCode=" + code + "\n", "baseAddress"},
-      {"empty address", "[service]\nappCode=" + code + "\nbaseAddress=\n", "baseAddress"},
-      {"no scheme", "[service]\nappCode=" + code + "\nbaseAddress=api.example.com\n",
-       "baseAddress"},
-      {"ftp", "[service]\nappCode=" + code + "\nbaseAddress=ftp://api.example.com\n",
-       "baseAddress"},
-      {"http to a remote host", "[service]\nappCode=" + code + "\nbaseAddress=http://example.com\n",
-       "baseAddress"},
-      {"http with loopback userinfo",
-       "[service]\nappCode=" + code + "\nbaseAddress=http://127.0.0.1@example.com\n",
-       "baseAddress"},
-      {"http to 1270.0.0.1", "[service]\nappCode=" + code + "\nbaseAddress=http://1270.0.0.1\n",
-       "baseAddress"},
-      {"http to localhost.example",
-       "[service]\nappCode=" + code + "\nbaseAddress=http://localhost.example.com\n",
-       "baseAddress"},
-      {"https without host", "[service]\nappCode=" + code + "\nbaseAddress=https://\n",
-       "baseAddress"},
-      {"a path after the host",
-       "[service]\nappCode=" + code + "\nbaseAddress=https://api.example.com/lookup\n",
-       "baseAddress"},
-      {"space in address", "[service]\nappCode=" + code + "\nbaseAddress=https://a b\n",
-       "baseAddress"},
+      {"empty file", "", K::AppCode, F::KeyMissing},
+      {"keys outside [service]", "appCode=" + code + address, K::AppCode, F::KeyMissing},
+      {"empty code", "[service]\nappCode=" + address, K::AppCode, F::KeyMissing},
+      {"space in code", "[service]\nappCode=" + code + " x" + address, K::AppCode,
+       F::CodeNotPrintable},
+      {"control byte in code", "[service]\nappCode=" + code + "\x01" + address, K::AppCode,
+       F::CodeNotPrintable},
+      {"non-ASCII code", "[service]\nappCode=" + code + "\xC3\xA9" + address, K::AppCode,
+       F::CodeNotPrintable},
+      {"missing address", "[service]\nappCode=" + code + "\n", K::BaseAddress, F::KeyMissing},
+      {"empty address", start + "\n", K::BaseAddress, F::KeyMissing},
+      {"no scheme", start + "api.example.com\n", K::BaseAddress, F::AddressScheme},
+      {"ftp", start + "ftp://api.example.com\n", K::BaseAddress, F::AddressScheme},
+      {"http to a remote host", start + "http://example.com\n", K::BaseAddress,
+       F::AddressPlainHttp},
+      {"http with loopback userinfo", start + "http://127.0.0.1@example.com\n", K::BaseAddress,
+       F::AddressUserName},
+      {"http to 1270.0.0.1", start + "http://1270.0.0.1\n", K::BaseAddress, F::AddressPlainHttp},
+      {"http to localhost.example", start + "http://localhost.example.com\n", K::BaseAddress,
+       F::AddressPlainHttp},
+      {"https without host", start + "https://\n", K::BaseAddress, F::AddressNoHost},
+      {"a path after the host", start + "https://api.example.com/lookup\n", K::BaseAddress,
+       F::AddressPath},
+      {"a query", start + "https://api.example.com?x\n", K::BaseAddress, F::AddressQuery},
+      {"a fragment", start + "https://api.example.com#x\n", K::BaseAddress, F::AddressFragment},
+      {"a port out of range", start + "https://api.example.com:65536\n", K::BaseAddress,
+       F::AddressPort},
+      {"a host of other bytes", start + "https://a%2eb\n", K::BaseAddress, F::AddressHost},
+      {"space in address", start + "https://a b\n", K::BaseAddress, F::AddressNotAscii},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,29 +125,31 @@ TEST_F(SettingsTest, FaultsNameTheFileAndKeyAndNeverTheCode) {
     EXPECT_FALSE(settings.isValid());
     EXPECT_TRUE(settings.appCode().isEmpty());
     EXPECT_TRUE(settings.baseAddress().isEmpty());
-    EXPECT_NE(settings.problem().find(path), std::string::npos) << settings.problem();
-    EXPECT_NE(settings.problem().find(c.key), std::string::npos) << settings.problem();
-    EXPECT_EQ(settings.problem().find(kCode), std::string::npos) << settings.problem();
+    EXPECT_EQ(settings.problem().file, path);
+    EXPECT_EQ(settings.problem().key, c.key);
+    EXPECT_EQ(settings.problem().fault, c.fault);
+    EXPECT_EQ(settings.problem().detail.find(kCode), std::string::npos);
   }
 }
 
-TEST_F(SettingsTest, MessagesNameTheRealFault) {
+TEST_F(SettingsTest, FaultsNameTheRealFault) {
   const struct {
     const char* name;
     std::string content;
-    const char* expected;
+    SettingsFault expected;
   } rows[] = {
       {"scheme alone", "[service]\nappCode=" + std::string(kCode) + "\nbaseAddress=https://\n",
-       "no host"},
+       SettingsFault::AddressNoHost},
       {"UTF-16 with its mark", std::string("\xFF\xFE[\0s\0e\0r\0v\0i\0c\0e\0]\0\n\0", 22),
-       "UTF-16"},
-      {"UTF-16 without a mark", std::string("[\0s\0e\0r\0v\0i\0c\0e\0]\0", 18), "UTF-16"},
+       SettingsFault::Utf16},
+      {"UTF-16 without a mark", std::string("[\0s\0e\0r\0v\0i\0c\0e\0]\0", 18),
+       SettingsFault::Utf16},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const Settings settings = Settings::read(write(row.content));
     EXPECT_FALSE(settings.isValid());
-    EXPECT_NE(settings.problem().find(row.expected), std::string::npos) << settings.problem();
+    EXPECT_EQ(settings.problem().fault, row.expected);
   }
 }
 
@@ -153,16 +161,17 @@ TEST_F(SettingsTest, FilesOthersMayChangeAreRefusedAndFilesOthersMayReadAreNoted
     const char* name;
     mode_t file;
     mode_t folder;
-    bool valid;
-    const char* note;  // in problem() when not valid, else in warning(); "" for none
+    SettingsFault fault;
+    bool readableByOthers;
   } rows[] = {
-      {"private", 0600, 0700, true, ""},
-      {"read-only for the owner", 0400, 0700, true, ""},
-      {"readable by all", 0644, 0755, true, "read by other users"},
-      {"writable by the group", 0620, 0700, false, "changed by other users"},
-      {"writable by all", 0602, 0700, false, "changed by other users"},
-      {"folder writable by the group", 0600, 0770, false, "folder that other users can change"},
-      {"folder writable by all", 0600, 0703, false, "folder that other users can change"},
+      {"private", 0600, 0700, SettingsFault::None, false},
+      {"read-only for the owner", 0400, 0700, SettingsFault::None, false},
+      {"readable by all", 0644, 0755, SettingsFault::None, true},
+      {"readable by the group", 0640, 0750, SettingsFault::None, true},
+      {"writable by the group", 0620, 0700, SettingsFault::OpenToOthers, false},
+      {"writable by all", 0602, 0700, SettingsFault::OpenToOthers, false},
+      {"folder writable by the group", 0600, 0770, SettingsFault::FolderOpenToOthers, false},
+      {"folder writable by all", 0600, 0703, SettingsFault::FolderOpenToOthers, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -170,15 +179,11 @@ TEST_F(SettingsTest, FilesOthersMayChangeAreRefusedAndFilesOthersMayReadAreNoted
     chmod(folder.path().c_str(), row.folder);
     const Settings settings = Settings::read(path);
     chmod(folder.path().c_str(), 0700);
-    EXPECT_EQ(settings.isValid(), row.valid) << settings.problem();
-    const std::string& said = row.valid ? settings.warning() : settings.problem();
-    if (*row.note == '\0') {
-      EXPECT_TRUE(said.empty()) << said;
-    } else {
-      EXPECT_NE(said.find(row.note), std::string::npos) << said;
-      EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_EQ(settings.problem().fault, row.fault);
+    EXPECT_EQ(settings.readableByOthers(), row.readableByOthers);
+    if (row.fault == SettingsFault::FolderOpenToOthers) {
+      EXPECT_EQ(settings.problem().detail, folder.path());
     }
-    EXPECT_EQ(said.find(kCode), std::string::npos);
   }
 }
 
@@ -205,18 +210,18 @@ TEST_F(SettingsTest, OnlyARegularFileOfAtMost64KiBIsRead) {
   ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
   const struct {
     const std::string& path;
-    const char* expected;
+    SettingsFault expected;
   } rows[] = {
-      {fifo, "is not a regular file"},   {zero, "is not a regular file"},
-      {sparse, "is larger than 64 KiB"}, {large, "is larger than 64 KiB"},
-      {directory, "is a directory"},
+      {fifo, SettingsFault::NotRegularFile}, {zero, SettingsFault::NotRegularFile},
+      {sparse, SettingsFault::TooLarge},     {large, SettingsFault::TooLarge},
+      {directory, SettingsFault::Directory},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     const Settings settings = Settings::read(row.path);
     EXPECT_FALSE(settings.isValid());
-    EXPECT_NE(settings.problem().find(row.expected), std::string::npos) << settings.problem();
-    EXPECT_NE(settings.problem().find(row.path), std::string::npos) << settings.problem();
+    EXPECT_EQ(settings.problem().fault, row.expected);
+    EXPECT_EQ(settings.problem().file, row.path);
   }
   unlink(sparse.c_str());
 }
@@ -225,7 +230,71 @@ TEST_F(SettingsTest, MissingFileNamesTheFile) {
   const std::string path = folder.filePath("absent/settings.ini");
   const Settings settings = Settings::read(path);
   EXPECT_FALSE(settings.isValid());
-  EXPECT_NE(settings.problem().find(path), std::string::npos);
+  EXPECT_EQ(settings.problem().fault, SettingsFault::Missing);
+  EXPECT_EQ(settings.problem().file, path);
+}
+
+// Saved as a careful program saves a secret: a private new folder, a private file renamed into
+// place, the two keys and nothing else; read back, it passes every check.
+TEST_F(SettingsTest, WriteMakesAPrivateFileThatReadsBack) {
+  const std::string folderPath = folder.filePath("new/idcard-query");
+  const std::string path = folderPath + "/settings.ini";
+  const SettingsProblem problem = Settings::write(path, kCode, "http://127.0.0.1:8080/");
+  ASSERT_TRUE(problem.isNone()) << static_cast<int>(problem.fault);
+
+  struct stat status {};
+  ASSERT_EQ(stat(folderPath.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(folder.filePath("new").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  std::ifstream in(path);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "[service]\nappCode = " + std::string(kCode) +
+                         "\nbaseAddress = http://127.0.0.1:8080\n");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folderPath)) {
+    static_cast<void>(entry);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+
+  const Settings settings = Settings::read(path);
+  EXPECT_TRUE(settings.isValid());
+  EXPECT_FALSE(settings.readableByOthers());
+  EXPECT_EQ(settings.appCode(), Text(kCode));
+  EXPECT_EQ(settings.baseAddress(), Text("http://127.0.0.1:8080"));
+}
+
+TEST_F(SettingsTest, WriteRefusesWhatTheReadWouldRefuse) {
+  const struct {
+    const char* name;
+    const char* code;
+    const char* address;
+    SettingsFault fault;
+    mode_t folderMode;
+  } rows[] = {
+      {"no code", "", "https://a.example", SettingsFault::KeyMissing, 0700},
+      {"a code with a space", "a b", "https://a.example", SettingsFault::CodeNotPrintable, 0700},
+      {"plain http to a remote host", kCode, "http://a.example", SettingsFault::AddressPlainHttp,
+       0700},
+      {"a user name", kCode, "http://x@127.0.0.1", SettingsFault::AddressUserName, 0700},
+      {"a folder others may change", kCode, "https://a.example", SettingsFault::FolderOpenToOthers,
+       0770},
+  };
+  const std::string folderPath = folder.filePath("existing");
+  ASSERT_EQ(mkdir(folderPath.c_str(), 0700), 0);
+  const std::string path = folderPath + "/settings.ini";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    chmod(folderPath.c_str(), row.folderMode);
+    EXPECT_EQ(Settings::write(path, row.code, row.address).fault, row.fault);
+    EXPECT_EQ(Settings::checkValues(row.code, row.address).fault,
+              row.folderMode == 0700 ? row.fault : SettingsFault::None);
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "something was written";
+  }
+  chmod(folderPath.c_str(), 0700);
 }
 
 TEST(SettingsPathTest, FollowsXdgConfigHome) {

@@ -39,10 +39,9 @@ class FixedView final : public QueryView {
     note("hide");
     hidden = true;
   }
-  bool openNotice() override {
+  void openNotice() override {
     note("notice");
     noticed = true;
-    return true;
   }
 
   Text number;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "text/CodePage.h"
+#include "text/DoubleByte.h"
 
 namespace idq {
 namespace {
@@ -129,7 +130,7 @@ TEST(CodePage, GbkCharacterLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(gbkCharacterLength(c.bytes, c.offset), c.expected);
+    EXPECT_EQ(doubleByte::gbkCharacterLength(c.bytes, c.offset), c.expected);
   }
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "text/TextOps.h"
 
@@ -181,6 +185,244 @@ TEST(Split, EveryEdge) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(elements(split(row.text, row.separator)), row.expected);
+  }
+}
+
+// The searching operations written plainly, one character at a time, to check the fast forms
+// against.
+namespace plain {
+
+constexpr std::size_t kEnd = std::string::npos;
+
+unsigned char fold(unsigned char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + 32) : byte;
+}
+
+bool equalAt(const std::string& text, std::size_t at, const std::string& sought, CaseMode mode) {
+  for (std::size_t i = 0; i < sought.size(); ++i) {
+    auto a = static_cast<unsigned char>(text[at + i]);
+    auto b = static_cast<unsigned char>(sought[i]);
+    if (mode == kIgnore) {
+      a = fold(a);
+      b = fold(b);
+    }
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The position after the character at `at`, or kEnd where a lead byte is the last byte.
+std::size_t step(const std::string& text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80) return at + 1;
+  return at + 1 < text.size() ? at + 2 : kEnd;
+}
+
+int find(const std::string& text, const std::string& sought, int start, CaseMode mode) {
+  const std::size_t begin = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
+  if (begin >= text.size()) return -1;
+  if (sought.empty()) return 1;
+  for (std::size_t at = begin; at != kEnd && text.size() - at >= sought.size();
+       at = step(text, at)) {
+    if (equalAt(text, at, sought, mode)) return static_cast<int>(at + 1);
+  }
+  return -1;
+}
+
+int findLast(const std::string& text, const std::string& sought, int start, CaseMode mode) {
+  if (start <= 1) return -1;
+  const std::string region = text.substr(0, static_cast<std::size_t>(start - 1));
+  if (region.empty()) return -1;
+  if (sought.empty()) return 1;
+  int last = -1;
+  for (std::size_t at = 0; at != kEnd && region.size() - at >= sought.size();
+       at = step(region, at)) {
+    if (equalAt(region, at, sought, mode)) last = static_cast<int>(at + 1);
+  }
+  return last;
+}
+
+std::string replace(const std::string& text, const std::string& sought,
+                    const std::string& replacement, CaseMode mode) {
+  if (text.empty() || sought.empty()) return text;
+  std::string result;
+  std::size_t at = 0;
+  while (text.size() - at >= sought.size()) {
+    if (equalAt(text, at, sought, mode)) {
+      result += replacement;
+      at += sought.size();
+      continue;
+    }
+    const std::size_t next = step(text, at);
+    if (next == kEnd) break;
+    result.append(text, at, next - at);
+    at = next;
+  }
+  result.append(text, at);
+  return result;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  if (text.empty()) return {};
+  if (separator.empty()) return {text};
+  std::vector<std::string> items;
+  std::size_t segment = 0;
+  std::size_t at = 0;
+  while (text.size() - at >= separator.size()) {
+    if (equalAt(text, at, separator, kExact)) {
+      items.push_back(text.substr(segment, at - segment));
+      at += separator.size();
+      segment = at;
+      continue;
+    }
+    const std::size_t next = step(text, at);
+    if (next == kEnd) break;
+    at = next;
+  }
+  if (segment < text.size()) items.push_back(text.substr(segment));
+  return items;
+}
+
+}  // namespace plain
+
+// Random texts dense in double-byte characters, lone lead bytes, letters of both cases and
+// second bytes such as 0x5C, ';' and 'A', from a few bytes so that matches are frequent.
+class RandomTexts {
+ public:
+  std::string text() {
+    const std::size_t kind = below(4);
+    // Lengths around 64 and 128 put matches and runs of double-byte characters across the
+    // edges of the blocks that the scan classifies at a time.
+    const std::size_t length = kind == 0   ? below(12)
+                               : kind == 1 ? 56 + below(16)
+                               : kind == 2 ? 120 + below(16)
+                                           : below(600);
+    const std::size_t doubleShare = below(3) == 0 ? 95 : 45;
+    std::string out;
+    while (out.size() < length) {
+      if (below(100) < doubleShare) {
+        out.push_back(pick("\x81\xA1\xA1\xB0\xC1\xFE"));
+        if (below(40) != 0) out.push_back(pick("\x40\x41\x5C\x61;\xA1\xA1\xB0\xC1"));
+      } else {
+        out.push_back(pick("aAbB;\\\\ "));
+      }
+    }
+    return out;
+  }
+
+  // Mostly a piece of the text itself, which may begin at a second byte; else a short random
+  // text; now and then empty.
+  std::string sought(const std::string& text) {
+    if (below(20) == 0) return "";
+    if (!text.empty() && below(3) != 0) {
+      const std::size_t at = below(text.size());
+      return text.substr(at, 1 + below(4));
+    }
+    std::string out = this->text().substr(0, 1 + below(3));
+    return out.empty() ? "a" : out;
+  }
+
+  std::string replacement() { return text().substr(0, below(4)); }
+
+  int start(const std::string& text) { return static_cast<int>(below(text.size() + 5)) - 2; }
+
+ private:
+  std::size_t below(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_);
+  }
+  char pick(std::string_view from) { return from[below(from.size())]; }
+
+  std::mt19937 engine_{20240611};
+};
+
+std::string hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
+    out += ' ';
+  }
+  return out;
+}
+
+TEST(FastForms, AgreeWithThePlainFormsOnRandomTexts) {
+  RandomTexts random;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = random.text();
+    const std::string sought = random.sought(text);
+    const std::string replacement = random.replacement();
+    const int start = random.start(text);
+    SCOPED_TRACE("text " + hex(text) + "| sought " + hex(sought) + "| start " +
+                 std::to_string(start));
+    const Text value(text);
+    const Text soughtValue(sought);
+    const int end = static_cast<int>(text.size()) + 1;
+    for (const CaseMode mode : {kExact, kIgnore}) {
+      ASSERT_EQ(find(value, soughtValue, mode), plain::find(text, sought, 1, mode));
+      ASSERT_EQ(find(value, soughtValue, start, mode), plain::find(text, sought, start, mode));
+      ASSERT_EQ(findLast(value, soughtValue, mode), plain::findLast(text, sought, end, mode));
+      ASSERT_EQ(findLast(value, soughtValue, start, mode),
+                plain::findLast(text, sought, start, mode));
+      ASSERT_EQ(replace(value, soughtValue, Text(replacement), mode).bytes(),
+                plain::replace(text, sought, replacement, mode));
+    }
+    ASSERT_EQ(elements(split(value, soughtValue)), plain::split(text, sought));
+  }
+}
+
+// Long texts put thousands of matches in one call, past the batches and buffers that replace
+// and split fill as they go; the replacements cover each way a piece of its own length is
+// written back and the growing and shrinking results.
+TEST(FastForms, AgreeWithThePlainFormsOnLongTexts) {
+  struct Row {
+    const char* name;
+    std::string sought;
+    std::string replacement;
+  } rows[] = {
+      {"ASCII byte, longer piece", ";", ", "},
+      {"ASCII byte, same length", ";", ","},
+      {"ASCII byte removed", ";", ""},
+      {"letter, folded", "a", "Zz"},
+      {"pair, same length", "\xA1\xA1", "\xA3\xAC"},
+      {"pair, longer piece", "\xB0\x41", "[\xC1\x5C]"},
+      {"lone lead byte", "\xB0", "\xC1"},
+      {"several characters, same length", "a;\xA1\xA1",
+       "\xC1\x40"
+       "bB"},
+      {"several characters, shorter piece",
+       "b\xB0"
+       "a",
+       "-"},
+      {"long piece", ";", "0123456789abcdefghij"},
+      {"ten bytes, same length", "Set-Cookie", "SET-COOKIE"},
+      {"sixteen bytes, same length",
+       ";a\xA1\xA1"
+       "b\x81\x40"
+       "aaaa;bbbb",
+       "\xC1\x61"
+       "0123456789abcd"},
+  };
+  std::mt19937 engine(20240612);
+  const std::string alphabet = "aAbB;\\ \x81\xA1\xA1\xB0\xC1\xFE\x40\x41\x5C";
+  for (int round = 0; round < 4; ++round) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round));
+      // The sought text spliced in often, so that it matches thousands of times.
+      std::string text;
+      const std::size_t length = 20000 + 997 * static_cast<std::size_t>(round);
+      while (text.size() < length) {
+        if (engine() % 16 == 0) text += row.sought;
+        text.push_back(alphabet[engine() % alphabet.size()]);
+      }
+      const Text value(text);
+      const Text sought(row.sought);
+      for (const CaseMode mode : {kExact, kIgnore}) {
+        ASSERT_EQ(replace(value, sought, Text(row.replacement), mode).bytes(),
+                  plain::replace(text, row.sought, row.replacement, mode));
+      }
+      ASSERT_EQ(elements(split(value, sought)), plain::split(text, row.sought));
+    }
   }
 }
 

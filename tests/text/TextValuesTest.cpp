@@ -52,14 +52,14 @@ TEST(TextArrayDeathTest, ReadingOutsideTheBoundsIsFatal) {
   EXPECT_EXIT(static_cast<void>(TextArray().at(1)), testing::ExitedWithCode(3), "fatal error");
 }
 
-TEST(FatalDeathTest, RunsTheInstalledHandlerAfterTheMessage) {
+TEST(FatalDeathTest, TheInstalledHandlerTellsTheUserInstead) {
   EXPECT_EXIT(
       {
         setFatalHandler(
             [](const char* message) { std::fprintf(stderr, "handler saw %s", message); });
         fatalError("boom");
       },
-      testing::ExitedWithCode(3), "fatal error: boom\nhandler saw boom");
+      testing::ExitedWithCode(3), "^handler saw boom$");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "text/TextOps.h"
 #include "web/HeaderText.h"
 
@@ -143,6 +146,121 @@ TEST(CookieListTest, NamesAndItems) {
   EXPECT_EQ(RemoveDuplicateItems("", "; "), "");
   EXPECT_EQ(RemoveDuplicateItems("a; b; a; c; b", "; "), "a; b; c");
   EXPECT_EQ(RemoveDuplicateItems("a,,b,", ","), "a,,b");
+}
+
+// The list operations written plainly, one item at a time against the list so far, to check
+// the faster forms against.
+namespace plain {
+
+Text gatherAnswerCookies(const Text& answerHeaders) {
+  Text result;
+  for (const Text& line : split(answerHeaders, "\r\n")) {
+    if (find(line, "Set-Cookie", CaseMode::Exact) == -1) continue;
+    const Text item = find(line, ";", CaseMode::Exact) != -1
+                          ? TextBetween(line, "Set-Cookie:", ";")
+                          : replace(line, "Set-Cookie:", CaseMode::IgnoreCase);
+    result = concat(result, trim(item), "; ");
+  }
+  return left(result, length(result) - 2);
+}
+
+Text removeDuplicateItems(const Text& list, const Text& separator) {
+  TextArray seen;
+  Text result;
+  for (const Text& item : split(list, separator)) {
+    if (IndexOfText(seen, item) != -1) continue;
+    seen.append(item);
+    result = concat(result, item, separator);
+  }
+  return left(result, length(result) - length(separator));
+}
+
+Text mergeCookies(Text& sentCookies, Text& answerCookies) {
+  sentCookies = removeSpaces(sentCookies);
+  answerCookies = removeSpaces(answerCookies);
+  const TextArray sent = split(sentCookies, ";");
+  TextArray merged = split(answerCookies, ";");
+  for (const Text& item : sent) {
+    if (!HasCookieNamed(merged, CookieName(item))) merged.append(item);
+  }
+  sentCookies = Text();
+  for (const Text& item : merged) {
+    if (!equals(right(item, 8), "=deleted")) sentCookies = concat(sentCookies, item, "; ");
+  }
+  sentCookies = left(sentCookies, length(sentCookies) - 2);
+  sentCookies = removeDuplicateItems(sentCookies, "; ");
+  return sentCookies;
+}
+
+}  // namespace plain
+
+// Cookie lists from a few names and values, with repeats, deletions, empty items, spaces,
+// full-width spaces and a double-byte character whose second byte is ';'.
+class RandomLists {
+ public:
+  Text list() {
+    static const char* const kNames[] = {"a", "b", "ab", "A", "", " a", "\xA1\xA1x", "\xB0;"};
+    static const char* const kValues[] = {"1", "2", "deleted", "x y", "\xB0;", "=deleted", ""};
+    static const char* const kSeparators[] = {";", "; ", ";;", " ; ", "\xA1\xA1;"};
+    std::string out;
+    const std::size_t count = below(10);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out += kSeparators[below(std::size(kSeparators))];
+      out += kNames[below(std::size(kNames))];
+      if (below(5) != 0) {
+        out += '=';
+        out += kValues[below(std::size(kValues))];
+      }
+    }
+    if (below(4) == 0) out += ';';
+    return Text(std::move(out));
+  }
+
+  Text headers() {
+    static const char* const kLines[] = {"Set-Cookie: a=1; path=/",
+                                         "Set-Cookie: b=2",
+                                         "Set-Cookie a=1;",
+                                         "X-Note: see Set-Cookie: z",
+                                         "set-cookie: s=1",
+                                         "Content-Length: 0",
+                                         ""};
+    std::string out = "HTTP/1.1 200 OK";
+    const std::size_t count = below(8);
+    for (std::size_t i = 0; i < count; ++i) {
+      out += "\r\n";
+      out += kLines[below(std::size(kLines))];
+    }
+    return Text(std::move(out));
+  }
+
+ private:
+  std::size_t below(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_);
+  }
+
+  std::mt19937 engine_{20240611};
+};
+
+TEST(CookieListTest, AgreesWithThePlainFormsOnRandomLists) {
+  RandomLists random;
+  for (int round = 0; round < 2000; ++round) {
+    const Text sentList = random.list();
+    const Text answerList = random.list();
+    SCOPED_TRACE("sent \"" + sentList.bytes() + "\" answer \"" + answerList.bytes() + "\"");
+    Text sent = sentList;
+    Text answer = answerList;
+    Text plainSent = sentList;
+    Text plainAnswer = answerList;
+    ASSERT_EQ(MergeCookies(sent, answer), plain::mergeCookies(plainSent, plainAnswer));
+    ASSERT_EQ(sent, plainSent);
+    ASSERT_EQ(answer, plainAnswer);
+    for (const Text& separator : {Text("; "), Text(";"), Text("")}) {
+      ASSERT_EQ(RemoveDuplicateItems(sentList, separator),
+                plain::removeDuplicateItems(sentList, separator));
+    }
+    const Text headers = random.headers();
+    ASSERT_EQ(GatherAnswerCookies(headers), plain::gatherAnswerCookies(headers));
+  }
 }
 
 }  // namespace

@@ -69,12 +69,10 @@ std::string numberText(double value) {
   return std::string(buffer, end);
 }
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The number a whole string spells (surrounding white space allowed), else nothing.
 std::optional<double> spelledNumber(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && ascii::isWhitespace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && ascii::isWhitespace(text.back())) text.remove_suffix(1);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';

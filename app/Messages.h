@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace idq {
+
+struct SettingsProblem;
+
+// The desktop program's own messages, in the language of its translator (Chinese for a zh_*
+// locale, else English). The texts the windows have always had are not among them.
+namespace messages {
+
+// Loads the Chinese catalogue into the application when the locale asks for Chinese.
+void installTranslator();
+
+// What is wrong with the settings, naming the file and the key; never the code.
+[[nodiscard]] QString settingsProblem(const SettingsProblem& problem);
+// The one-line warning for a usable settings file that others can read.
+[[nodiscard]] QString settingsReadableByOthers(const std::string& file);
+// The problem as the settings dialog shows it under its fields: no file, just what is wrong.
+[[nodiscard]] QString settingsEntryProblem(const SettingsProblem& problem);
+[[nodiscard]] QString lookupModuleMissing();
+[[nodiscard]] QString lookupModuleUnloadable(const std::string& why);
+// `reason` is libcurl's or the status line's own words.
+[[nodiscard]] QString lookupFailed(const QString& reason);
+[[nodiscard]] QString coreDumpsStayOn();
+[[nodiscard]] QString noStayOnTop();
+[[nodiscard]] QString fatalError(const char* what);
+
+}  // namespace messages
+
+// One line on standard error: "idcard-query: " and the message, in the locale's encoding.
+void printLine(const QString& message);
+
+}  // namespace idq

@@ -1,0 +1,26 @@
+# Run by cpack once each .deb is built. The module in /usr/lib/idcard-query is loaded by path,
+# so ldconfig has nothing to do for it, and dpkg's own trigger runs ldconfig where it is needed;
+# the postinst and postrm that CPack adds for it do nothing else, and are removed here.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree ${package}.tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND dpkg-deb --raw-extract ${package} ${tree} COMMAND_ERROR_IS_FATAL ANY)
+  foreach(script postinst postrm)
+    set(path ${tree}/DEBIAN/${script})
+    if(NOT EXISTS ${path})
+      continue()
+    endif()
+    file(READ ${path} content)
+    string(REGEX REPLACE "[ \t\n]+" " " content "${content}")
+    if(NOT content MATCHES "^#!/bin/sh set -e if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then ldconfig fi $")
+      message(FATAL_ERROR "${script} does more than run ldconfig: ${content}")
+    endif()
+    file(REMOVE ${path})
+  endforeach()
+  execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${package}
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE_RECURSE ${tree})
+endforeach()

@@ -1,0 +1,77 @@
+// The real program as a native Wayland client of a headless weston, with Qt's Wayland plugin:
+// with no X server beside it, it runs on Wayland and says so once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/StandinProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace idq::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using support::ChildProcess;
+using support::readFile;
+using support::waitFor;
+
+constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
+constexpr const char* kSocket = "idq-test-wayland";
+
+TEST(WaylandStartTest, ComesUpAsAWaylandClientAndEndsOnTerm) {
+  support::TemporaryFolder folder;
+  const std::string runtime = folder.filePath("runtime");
+  const std::string config = folder.filePath("config");
+  std::filesystem::create_directories(runtime);
+  std::filesystem::create_directories(config + "/idcard-query");
+  for (const std::string& path : {runtime, config, config + "/idcard-query"})
+    chmod(path.c_str(), 0700);
+
+  support::StandinProcess standin;
+  ASSERT_TRUE(standin.start(IDQ_STANDIN_PATH, folder.path(), kCode));
+  const std::string settings = config + "/idcard-query/settings.ini";
+  std::ofstream(settings) << "[service]\nappCode = " << kCode
+                          << "\nbaseAddress = " << standin.address() << "\n";
+  chmod(settings.c_str(), 0600);
+
+  ChildProcess weston;
+  ASSERT_TRUE(weston.start({"weston", "--backend=headless-backend.so",
+                            std::string("--socket=") + kSocket, "--idle-time=0"},
+                           {{"XDG_RUNTIME_DIR", runtime}}, folder.filePath("weston.out"),
+                           folder.filePath("weston.err")))
+      << "weston is missing (scripts/packages/app.txt)";
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(runtime + "/" + kSocket); }, 10s))
+      << readFile(folder.filePath("weston.err"));
+
+  // Wayland alone: no X server, and no platform named by the user.
+  unsetenv("DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  const std::string painted = folder.filePath("painted.txt");
+  ChildProcess program;
+  ASSERT_TRUE(program.start({IDQ_PROGRAM_PATH},
+                            {{"XDG_RUNTIME_DIR", runtime},
+                             {"WAYLAND_DISPLAY", kSocket},
+                             {"XDG_CONFIG_HOME", config},
+                             {"IDQ_PAINTED_TEXT_FILE", painted}},
+                            folder.filePath("program.out"), folder.filePath("program.err")));
+  // The result label paints once the compositor has shown the window.
+  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(painted); }, 15s))
+      << readFile(folder.filePath("program.err"));
+  EXPECT_TRUE(program.running());
+
+  kill(program.pid(), SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(program.waitExit(10s, status)) << "the program did not end";
+  EXPECT_EQ(status, 128 + SIGTERM) << "it ended on something other than the TERM it was sent";
+  EXPECT_EQ(readFile(folder.filePath("program.err")),
+            "idcard-query: running as a Wayland client, where the window can neither centre "
+            "itself nor stay on top of other windows\n");
+}
+
+}  // namespace
+}  // namespace idq::e2e

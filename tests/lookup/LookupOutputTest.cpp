@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/lookup/CheckCharacter.h"
+#include "app/lookup/LookupOutput.h"
+
+namespace idq {
+namespace {
+
+TEST(CheckCharacterTest, EndsInCheckCharacter) {
+  const struct {
+    const char* name;
+    const char* number;
+    bool valid;
+  } rows[] = {
+      {"empty", "", false},
+      {"right digit", "110101199003071233", true},
+      {"wrong digit", "110101199003071234", false},
+      {"X", "11010519491231002X", true},
+      {"lower-case x", "11010519491231002x", true},
+      {"digit where X belongs", "110105194912310020", false},
+      {"X where a digit belongs", "11010119900307123X", false},
+      {"fifteen digits", "110101900307123", false},
+      {"nineteen characters", "1101011990030712330", false},
+      {"a letter among the first seventeen", "1101011990030a1233", false},
+      {"full-width digits", "\xEF\xBC\x91\xEF\xBC\x91", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(endsInCheckCharacter(row.number), row.valid);
+  }
+  // Every remainder has its character.
+  EXPECT_EQ(checkCharacter("11010519491231002"), 'X');
+  EXPECT_EQ(checkCharacter("44030419881212002"), '5');
+  EXPECT_EQ(checkCharacter("1101051949123100"), 0);
+}
+
+TEST(LookupOutputTest, ResultBlockIsTheLabelTextForATerminal) {
+  const struct {
+    const char* name;
+    Text label;
+    const char* block;
+  } rows[] = {
+      {"empty", "", "\n"},
+      {"heading", "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF",
+       "身份证信息查询\n"},
+      {"lines",
+       "\r\n\r\n\xC4\xEA\xC1\xE4\xA3\xBA"
+       "18\r\nb\r\n",
+       "年龄：18\nb\n"},
+      {"an empty line inside stays", "\r\n\r\na\r\n\r\nb\r\n", "a\n\nb\n"},
+      {"controls from the answer", "\r\n\r\na\x1B[2Jb\rc\td\x7F\r\n", "a?[2Jb?c\td?\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(resultBlock(row.label), row.block);
+  }
+}
+
+TEST(LookupOutputTest, JsonStringEscapes) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    const char* literal;
+  } rows[] = {
+      {"empty", "", "\"\""},
+      {"plain", "110101", "\"110101\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"line breaks and tab", "a\r\nb\tc", "\"a\\r\\nb\\tc\""},
+      {"other controls", std::string("a\x01\x1F", 3), "\"a\\u0001\\u001f\""},
+      {"chinese", "北京市", "\"北京市\""},
+      {"invalid UTF-8",
+       "a\xFF"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(jsonString(row.utf8), row.literal);
+  }
+}
+
+TEST(LookupOutputTest, ResultJsonNamesTheFieldsReadOrSaysNotShown) {
+  EXPECT_EQ(resultJson("101010", {}), "{\"number\":\"101010\",\"shown\":false}\n");
+  const std::vector<FieldRead> reads = {
+      {"result.cardNo", "110101199003071233"}, {"result.sex", "\xC4\xD0"}, {"result.area", ""}};
+  EXPECT_EQ(resultJson("110101199003071233", reads),
+            "{\"number\":\"110101199003071233\",\"shown\":true,\"cardNo\":\"110101199003071233\","
+            "\"sex\":\"男\",\"area\":\"\"}\n");
+}
+
+}  // namespace
+}  // namespace idq
