@@ -23,6 +23,11 @@ bool ReadyEngines::take(DispatchObject& engine) {
 
 void ReadyEngines::retire(DispatchObject& engine) {
   if (isEmptyObject(engine)) return;
+  // Without idle time to release them (a program with no event loop), they end at once.
+  if (retired_.size() >= kKept) {
+    clearObject(engine);
+    return;
+  }
   retired_.emplace_back();
   copyReference(retired_.back(), engine);
   clearObject(engine);

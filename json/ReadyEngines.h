@@ -26,7 +26,8 @@ class ReadyEngines {
   // was, when none is ready.
   bool take(DispatchObject& engine);
 
-  // Takes over the holder's reference, leaving the holder empty.
+  // Takes over the holder's reference, leaving the holder empty; once kKept are held, the
+  // reference is released at once instead.
   void retire(DispatchObject& engine);
   // Releases one reference taken over by retire; false when none is held.
   bool releaseRetired();

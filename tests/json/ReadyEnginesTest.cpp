@@ -126,7 +126,7 @@ TEST(ReadyEnginesDifferential, EachEngineIsHandedOutOnceAndUnused) {
 }
 
 // The engines a document lets go of, in Parse and at its end, wait in the supply until
-// released there; an engine still shared by a copy lives on with it.
+// released there, at most kKept of them; an engine still shared by a copy lives on with it.
 TEST(ReadyEnginesDifferential, EnginesLetGoOfEndInTheSupply) {
   ReadyEngines engines;
   {
@@ -137,9 +137,9 @@ TEST(ReadyEnginesDifferential, EnginesLetGoOfEndInTheSupply) {
     EXPECT_EQ(engines.retiredCount(), 1u);
     EXPECT_EQ(JsonDocument(copy).GetText("x"), Text("1"));
   }
-  // Each document and copy gave back its reference: the first engine's three (the parsing
-  // document's, the copy's and the temporary's) and the parsed engine's.
-  EXPECT_EQ(engines.retiredCount(), 4u);
+  // Four references were given back (the parsing document's, the temporary's, the copy's and
+  // the parsed engine's); the ones past kKept were released at once.
+  EXPECT_EQ(engines.retiredCount(), ReadyEngines::kKept);
   while (engines.releaseRetired()) {
   }
   EXPECT_EQ(engines.retiredCount(), 0u);
