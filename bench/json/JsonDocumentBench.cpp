@@ -162,8 +162,9 @@ void BM_CardQueryDocumentOnReadyEngines(benchmark::State& state) {
   for (const char* field : kFields) paths.emplace_back(std::string("result.") + field);
   ReadyEngines engines;
   for (auto _ : state) {
+    // The program's idle step: end what the last query let go of, set up what the next takes.
     state.PauseTiming();
-    while (engines.prepareOne()) {
+    while (engines.releaseRetired() || engines.prepareOne()) {
     }
     state.ResumeTiming();
     JsonDocument document(engines);
