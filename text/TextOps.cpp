@@ -164,6 +164,22 @@ Block freshBlock(View text, FirstByte first, std::size_t start, std::size_t last
   return block;
 }
 
+// Moves a scan on from `block` to the block after it; `leads` are the block's lead bytes. A
+// lead in the block's last byte takes the next block's first byte with it, which `offset` then
+// skips. False when the scan has reached `last`.
+bool stepToNextBlock(View text, FirstByte first, std::size_t last, std::uint64_t leads,
+                     Block& block, std::size_t& offset) {
+  offset = static_cast<std::size_t>(leads >> 63);
+  const std::size_t next = block.base + kBlock;
+  if (next + offset > last) return false;
+  block = {next, blockMasks(text, next, first.lower, first.upper)};
+  if ((block.masks.first >> offset) == 0) {
+    block = freshBlock(text, first, next + offset, last);
+    offset = 0;
+  }
+  return true;
+}
+
 // True when the bytes end where their last character ends.
 bool endsWhole(View bytes) {
   std::size_t at = 0;
@@ -216,15 +232,7 @@ void forEachMatch(View text, View sought, CaseMode mode, std::size_t from, OnMat
       }
       continue;
     }
-    // A lead in the last byte takes the next block's first byte with it.
-    offset = static_cast<std::size_t>(leads >> 63);
-    const std::size_t next = base + kBlock;
-    if (next + offset > last) return;
-    block = {next, blockMasks(text, next, first.lower, first.upper)};
-    if ((block.masks.first >> offset) == 0) {
-      block = freshBlock(text, first, next + offset, last);
-      offset = 0;
-    }
+    if (!stepToNextBlock(text, first, last, leads, block, offset)) return;
   }
 }
 
@@ -265,15 +273,7 @@ void forEachCharacterBlock(View text, View sought, CaseMode mode, OnBlock onBloc
     }
     if (last - base < kBlock - 1) matches &= kAllBits >> (kBlock - 1 - (last - base));
     if (matches != 0) onBlock(base, matches);
-    // A lead in the last byte takes the next block's first byte with it.
-    offset = static_cast<std::size_t>(leads >> 63);
-    const std::size_t next = base + kBlock;
-    if (next + offset > last) return;
-    block = {next, blockMasks(text, next, first.lower, first.upper)};
-    if ((block.masks.first >> offset) == 0) {
-      block = freshBlock(text, first, next + offset, last);
-      offset = 0;
-    }
+    if (!stepToNextBlock(text, first, last, leads, block, offset)) return;
   }
 }
 
