@@ -34,6 +34,12 @@ constexpr int kScreenHeight = support::XDesktop::kScreenHeight;
 
 // The label's texts as the program paints them (UTF-8).
 const std::string kHeading = "\r\n\r\n身份证信息查询";
+// What the stand-in's answer for 110101199003071234 paints.
+const std::string kBeijingLines =
+    "\r\n\r\n身份证号码：110101199003071234 性别：男\r\n"
+    "年龄：18 生日：1990-03-07\r\n"
+    "省份：北京市 城市：北京市 区域：东城区\r\n"
+    "地方：北京市东城区 邮编：110101\r\n";
 
 // One Xvfb with openbox for the whole run.
 class XServer : public ::testing::Environment {
@@ -282,12 +288,7 @@ TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
   ASSERT_FALSE(window.empty());
   EXPECT_EQ(readFile(paintedPath()), "");
   typeAndClick(window, "110101199003071234");
-  EXPECT_TRUE(
-      paintedIs("\r\n\r\n身份证号码：110101199003071234 性别：男\r\n"
-                "年龄：18 生日：1990-03-07\r\n"
-                "省份：北京市 城市：北京市 区域：东城区\r\n"
-                "地方：北京市东城区 邮编：110101\r\n"))
-      << readFile(paintedPath());
+  EXPECT_TRUE(paintedIs(kBeijingLines)) << readFile(paintedPath());
 
   // A second lookup replaces the first; a number failing the digit groups shows the heading.
   clearCardNumber(window);
@@ -374,12 +375,7 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPaintingAndHoldsInputAndClose) {
   watch.settle(300ms, support::Clock::now() + 1s);
   EXPECT_TRUE(program_.running()) << "the close took effect during the lookup";
 
-  EXPECT_TRUE(
-      paintedIs("\r\n\r\n身份证号码：110101199003071234 性别：男\r\n"
-                "年龄：18 生日：1990-03-07\r\n"
-                "省份：北京市 城市：北京市 区域：东城区\r\n"
-                "地方：北京市东城区 邮编：110101\r\n"))
-      << readFile(paintedPath());
+  EXPECT_TRUE(paintedIs(kBeijingLines)) << readFile(paintedPath());
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status)) << "the held close did not end the program";
   EXPECT_EQ(status, 0);
