@@ -67,20 +67,18 @@ void LazyLookupFetch::loadNow() {
 }
 
 void LazyLookupFetch::loadInBackground(std::function<void(const std::string& fault)> done) {
-  if (started_) return;
-  started_ = true;
+  if (loader_.joinable()) return;
   loader_ = std::thread([this, done = std::move(done)] {
-    loadNow();
+    waitForModule();
     if (done) done(fault_);
   });
 }
 
 void LazyLookupFetch::waitForModule() {
-  if (!started_) {
-    started_ = true;
+  std::call_once(loadOnce_, [this] {
     loadNow();
-  }
-  if (loader_.joinable()) loader_.join();
+    loaded_ = true;
+  });
 }
 
 Bytes LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
@@ -95,7 +93,7 @@ void LazyLookupFetch::prepareAhead() {
 
 Text LazyLookupFetch::lastFailure() const {
   // A load still under way has fetched nothing yet.
-  if (!started_ || loader_.joinable()) return {};
+  if (!loaded_) return {};
   if (inner_) return inner_->lastFailure();
   return Text("the lookup module cannot be loaded: " + fault_);
 }

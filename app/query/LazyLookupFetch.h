@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +28,8 @@ class LazyLookupFetch : public LookupFetch {
   [[nodiscard]] std::string locate() const;
 
   // Loads the module on a thread of its own, then calls `done` on that thread with an empty
-  // text, or with why the module could not be loaded. Once only; later calls do nothing.
+  // text, or with why the module could not be loaded. The module loads once, whichever thread
+  // asks first; a later call here does nothing. Call it from one thread only.
   void loadInBackground(std::function<void(const std::string& fault)> done);
 
   // The inner fetch's answer, once the module has loaded (a load under way is waited for, and
@@ -39,10 +42,13 @@ class LazyLookupFetch : public LookupFetch {
 
  private:
   void loadNow();
+  // Loads the module, or waits for the load another thread has begun.
   void waitForModule();
 
   std::vector<std::string> candidates_;
-  bool started_ = false;
+  // The fetch may run on another thread than the one that starts the load.
+  std::once_flag loadOnce_;
+  std::atomic<bool> loaded_{false};
   std::thread loader_;
   std::string fault_;
   std::unique_ptr<LookupFetch> inner_;
