@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <duktape.h>
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,53 +101,68 @@ void BM_CardQueryDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_CardQueryDocument);
 
-// The calls the document makes for one query, scripts made once, values read as UTF-8.
-void BM_CardQueryDocumentBaseline(benchmark::State& state) {
-  std::string escaped;
-  for (const char c : kAnswerUtf8) {
-    if (c == '\'' || c == '\\') escaped.push_back('\\');
-    escaped.push_back(c);
+// The scripts the document runs for one query, made once: the parse of the answer, then for
+// each field its null test, its type and its value.
+struct QueryScripts {
+  QueryScripts() {
+    std::string escaped;
+    for (const char c : kAnswerUtf8) {
+      if (c == '\'' || c == '\\') escaped.push_back('\\');
+      escaped.push_back(c);
+    }
+    parse = "da=JSON.parse('" + escaped + "')";
+    for (const char* field : kFields) {
+      const std::string target = std::string("da.result.") + field;
+      fields.push_back({target + "==null", "typeof (" + target + ")", target});
+    }
   }
-  const std::string parse = "da=JSON.parse('" + escaped + "')";
-  struct FieldScripts {
+
+  struct Field {
     std::string isNull;
     std::string type;
     std::string value;
   };
-  std::vector<FieldScripts> fields;
-  for (const char* field : kFields) {
-    const std::string target = std::string("da.result.") + field;
-    fields.push_back({target + "==null", "typeof (" + target + ")", target});
+  std::string parse;
+  std::vector<Field> fields;
+};
+
+// The engine calls of Parse and the nine reads, values read as UTF-8.
+void parseAndRead(duk_context* context, const QueryScripts& scripts) {
+  evalDiscard(context, "var da=null");
+  duk_pcompile_lstring(context, 0, scripts.parse.data(), scripts.parse.size());
+  duk_pcall(context, 0);
+  duk_pop(context);
+  duk_peval_string(context, "null !=da");
+  benchmark::DoNotOptimize(duk_get_boolean(context, -1));
+  duk_pop(context);
+  for (const QueryScripts::Field& field : scripts.fields) {
+    duk_peval_lstring(context, field.isNull.data(), field.isNull.size());
+    benchmark::DoNotOptimize(duk_get_boolean(context, -1));
+    duk_pop(context);
+    duk_peval_lstring(context, field.type.data(), field.type.size());
+    const bool number = std::strcmp(duk_get_string(context, -1), "number") == 0;
+    duk_pop(context);
+    duk_peval_lstring(context, field.value.data(), field.value.size());
+    if (number) {
+      benchmark::DoNotOptimize(duk_get_number(context, -1));
+    } else {
+      duk_size_t length = 0;
+      const char* text = duk_get_lstring(context, -1, &length);
+      benchmark::DoNotOptimize(std::string(text, length));
+    }
+    duk_pop(context);
   }
+}
+
+// The calls the document makes for one query, scripts made once.
+void BM_CardQueryDocumentBaseline(benchmark::State& state) {
+  const QueryScripts scripts;
   for (auto _ : state) {
     duk_context* context = bareEngine();
     // Parse starts from a fresh engine.
     duk_destroy_heap(context);
     context = bareEngine();
-    evalDiscard(context, "var da=null");
-    duk_pcompile_lstring(context, 0, parse.data(), parse.size());
-    duk_pcall(context, 0);
-    duk_pop(context);
-    duk_peval_string(context, "null !=da");
-    benchmark::DoNotOptimize(duk_get_boolean(context, -1));
-    duk_pop(context);
-    for (const FieldScripts& field : fields) {
-      duk_peval_lstring(context, field.isNull.data(), field.isNull.size());
-      benchmark::DoNotOptimize(duk_get_boolean(context, -1));
-      duk_pop(context);
-      duk_peval_lstring(context, field.type.data(), field.type.size());
-      const bool number = std::strcmp(duk_get_string(context, -1), "number") == 0;
-      duk_pop(context);
-      duk_peval_lstring(context, field.value.data(), field.value.size());
-      if (number) {
-        benchmark::DoNotOptimize(duk_get_number(context, -1));
-      } else {
-        duk_size_t length = 0;
-        const char* text = duk_get_lstring(context, -1, &length);
-        benchmark::DoNotOptimize(std::string(text, length));
-      }
-      duk_pop(context);
-    }
+    parseAndRead(context, scripts);
     duk_destroy_heap(context);
   }
 }
@@ -176,45 +190,12 @@ BENCHMARK(BM_CardQueryDocumentOnReadyEngines);
 
 // The same engine calls on a bare Duktape heap made with the clock stopped.
 void BM_CardQueryDocumentOnReadyEnginesBaseline(benchmark::State& state) {
-  std::string escaped;
-  for (const char c : kAnswerUtf8) {
-    if (c == '\'' || c == '\\') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  const std::string parse = "da=JSON.parse('" + escaped + "')";
-  std::vector<std::array<std::string, 3>> fields;
-  for (const char* field : kFields) {
-    const std::string target = std::string("da.result.") + field;
-    fields.push_back({target + "==null", "typeof (" + target + ")", target});
-  }
+  const QueryScripts scripts;
   for (auto _ : state) {
     state.PauseTiming();
     duk_context* context = bareEngine();
     state.ResumeTiming();
-    evalDiscard(context, "var da=null");
-    duk_pcompile_lstring(context, 0, parse.data(), parse.size());
-    duk_pcall(context, 0);
-    duk_pop(context);
-    duk_peval_string(context, "null !=da");
-    benchmark::DoNotOptimize(duk_get_boolean(context, -1));
-    duk_pop(context);
-    for (const auto& [isNull, type, value] : fields) {
-      duk_peval_lstring(context, isNull.data(), isNull.size());
-      benchmark::DoNotOptimize(duk_get_boolean(context, -1));
-      duk_pop(context);
-      duk_peval_lstring(context, type.data(), type.size());
-      const bool number = std::strcmp(duk_get_string(context, -1), "number") == 0;
-      duk_pop(context);
-      duk_peval_lstring(context, value.data(), value.size());
-      if (number) {
-        benchmark::DoNotOptimize(duk_get_number(context, -1));
-      } else {
-        duk_size_t length = 0;
-        const char* text = duk_get_lstring(context, -1, &length);
-        benchmark::DoNotOptimize(std::string(text, length));
-      }
-      duk_pop(context);
-    }
+    parseAndRead(context, scripts);
     state.PauseTiming();
     duk_destroy_heap(context);
     state.ResumeTiming();
