@@ -138,8 +138,8 @@ FileContent readSettingsFile(const std::string& path) {
   if (!S_ISREG(status.st_mode)) return refused(SettingsFault::NotRegularFile);
   // Whoever can change the file or its folder can send the code elsewhere, as with ssh keys.
   if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refused(SettingsFault::OpenToOthers);
-  if (folderOpenToOthers(folderOf(path))) {
-    return refused(SettingsFault::FolderOpenToOthers, folderOf(path));
+  if (const std::string folder = folderOf(path); folderOpenToOthers(folder)) {
+    return refused(SettingsFault::FolderOpenToOthers, folder);
   }
   if (status.st_size > Settings::kMaxFileBytes) return refused(SettingsFault::TooLarge);
   // One byte more than allowed tells a file that grew since fstat.
