@@ -123,10 +123,10 @@ void WaitingFetch::prepareAhead() {
   worker_->post([this] { inner_.prepareAhead(); });
 }
 
-Bytes WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
+FetchResult WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
   if (!worker_) worker_ = std::make_unique<Worker>();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  Bytes body;
+  FetchResult result;
   {
     const InputHold hold(window_, closeRequested_);
     QEventLoop loop;
@@ -134,7 +134,7 @@ Bytes WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
     std::condition_variable finished;
     bool done = false;
     worker_->post([&] {
-      body = inner_.fetch(requestAddress, headerText);
+      result = inner_.fetch(requestAddress, headerText);
       // The loop is told first: once `done` is seen, it may be gone.
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
       const std::lock_guard lock(mutex);
@@ -148,12 +148,9 @@ Bytes WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
     finished.wait(lock, [&] { return done; });
   }
   QGuiApplication::restoreOverrideCursor();
-  const Text failure = inner_.lastFailure();
-  if (!failure.isEmpty()) printLine(messages::lookupFailed(toQString(failure)));
-  return body;
+  if (!result.failure.isEmpty()) printLine(messages::lookupFailed(toQString(result.failure)));
+  return result;
 }
-
-Text WaitingFetch::lastFailure() const { return inner_.lastFailure(); }
 
 bool WaitingFetch::takeCloseRequest() {
   const bool requested = closeRequested_;

@@ -20,8 +20,7 @@ class WaitingFetch : public LookupFetch {
   WaitingFetch(const WaitingFetch&) = delete;
   WaitingFetch& operator=(const WaitingFetch&) = delete;
 
-  Bytes fetch(const Text& requestAddress, const Text& headerText) override;
-  [[nodiscard]] Text lastFailure() const override;
+  FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
 
   // Starts the exchange thread ahead of the first fetch, which would otherwise start it, and
   // lets the inner fetch prepare there; once only.

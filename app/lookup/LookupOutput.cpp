@@ -70,9 +70,11 @@ std::string jsonString(std::string_view utf8) {
   return literal;
 }
 
-std::string resultJson(std::string_view typed, const std::vector<FieldRead>& reads) {
+std::string resultJson(std::string_view typed, const std::vector<FieldRead>& reads,
+                       std::string_view failure) {
   std::string line = "{\"number\":" + jsonString(typed);
   line += reads.empty() ? ",\"shown\":false" : ",\"shown\":true";
+  if (!failure.empty()) line += ",\"failed\":" + jsonString(failure);
   for (const FieldRead& read : reads) {
     line += "," + jsonString(fieldName(read.path)) + ":" + jsonString(gbkToUtf8(read.value.view()));
   }

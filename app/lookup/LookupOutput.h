@@ -23,8 +23,10 @@ struct FieldRead {
 [[nodiscard]] std::string jsonString(std::string_view utf8);
 
 // One line of JSON for a number as typed (UTF-8): {"number":..., "shown":false} when the
-// heading was shown (no field read), else "shown":true and each field read under its answer
-// name (the path without "result."). Ends in a line break.
-[[nodiscard]] std::string resultJson(std::string_view typed, const std::vector<FieldRead>& reads);
+// heading was shown (no field read), with "failed":<why> when the lookup failed (`failure`,
+// UTF-8, not empty), else "shown":true and each field read under its answer name (the path
+// without "result."). Ends in a line break.
+[[nodiscard]] std::string resultJson(std::string_view typed, const std::vector<FieldRead>& reads,
+                                     std::string_view failure = {});
 
 }  // namespace idq

@@ -33,45 +33,20 @@ class LookupView final : public QueryView {
   void start(Text number) {
     number_ = std::move(number);
     shown_ = Text();
-    noticed_ = false;
   }
   Text cardNumberText() override { return number_; }
   void showResult(const Text& text) override { shown_ = text; }
   void hideQueryWindow() override {}
-  void openNotice() override {
-    noticed_ = true;
-    print(err_, resultBlock(kNoticeText));
-  }
+  // The notice is printed once the query has ended, and only when the service gave nothing:
+  // an exchange that failed is no empty balance.
+  void openNotice() override {}
 
   [[nodiscard]] const Text& shown() const { return shown_; }
-  [[nodiscard]] bool noticed() const { return noticed_; }
 
  private:
   std::FILE* err_;
   Text number_;
   Text shown_;
-  bool noticed_ = false;
-};
-
-// A failed lookup says why on standard error, in the words of the window program.
-class ReportingFetch final : public LookupFetch {
- public:
-  ReportingFetch(LookupFetch& inner, std::FILE* err, const LookupWords& words)
-      : inner_(inner), err_(err), words_(words) {}
-
-  Bytes fetch(const Text& requestAddress, const Text& headerText) override {
-    Bytes body = inner_.fetch(requestAddress, headerText);
-    const Text failure = inner_.lastFailure();
-    if (!failure.isEmpty())
-      print(err_, "idcard-lookup: " + words_.lookupFailed(gbkToUtf8(failure.view())) + "\n");
-    return body;
-  }
-  [[nodiscard]] Text lastFailure() const override { return inner_.lastFailure(); }
-
- private:
-  LookupFetch& inner_;
-  std::FILE* err_;
-  const LookupWords& words_;
 };
 
 // The query's document, writing down each field the query reads, so that --json gives what the
@@ -106,20 +81,30 @@ class RecordingDocuments final : public AnswerDocumentFactory {
   std::vector<FieldRead> reads_;
 };
 
+int statusOf(QueryEnd end) {
+  switch (end) {
+    case QueryEnd::Shown:
+      return kEveryNumberShown;
+    case QueryEnd::Heading:
+      return kSomeShowedTheHeading;
+    case QueryEnd::Notice:
+      return kServiceGaveNothing;
+    case QueryEnd::Failed:
+      return kLookupFailed;
+  }
+  return kLookupFailed;
+}
+
 }  // namespace
 
 struct LookupRun::Parts {
-  Parts(LookupFetch& inner, std::FILE* err, const LookupWords& lookupWords)
-      : words(lookupWords),
-        view(err),
-        fetch(inner, err, words),
-        services{view, fetch, decoding, documents} {}
+  Parts(LookupFetch& fetch, std::FILE* err, const LookupWords& lookupWords)
+      : words(lookupWords), view(err), services{view, fetch, decoding, documents} {}
 
   const LookupWords& words;
 
   AppState state;
   LookupView view;
-  ReportingFetch fetch;
   Utf8AnswerDecoding decoding;
   RecordingDocuments documents;
   CardQueryServices services;
@@ -148,19 +133,23 @@ bool LookupRun::lookUp(std::string_view typed) {
   }
   // The edit box holds GBK text; the same bytes go into the request.
   parts.view.start(utf8ToGbk(typed));
-  CardQuery(parts.state, parts.services);
+  const QueryOutcome outcome = CardQuery(parts.state, parts.services);
+  const std::string failure = gbkToUtf8(outcome.failure.view());
+  if (outcome.end == QueryEnd::Failed) {
+    print(parts.err, "idcard-lookup: " + parts.words.lookupFailed(failure) + "\n");
+  } else if (outcome.end == QueryEnd::Notice) {
+    print(parts.err, resultBlock(kNoticeText));
+  }
 
-  const bool shown = !parts.documents.reads().empty();
+  const bool shown = outcome.end == QueryEnd::Shown;
   if (parts.form == OutputForm::Json) {
-    print(parts.out, resultJson(typed, parts.documents.reads()));
+    print(parts.out,
+          resultJson(typed, shown ? parts.documents.reads() : std::vector<FieldRead>(), failure));
   } else {
     print(parts.out, (parts.looked > 1 ? "\n" : "") + resultBlock(parts.view.shown()));
   }
-  const int status = parts.view.noticed() ? kServiceGaveNothing
-                     : shown              ? kEveryNumberShown
-                                          : kSomeShowedTheHeading;
-  status_ = std::max(status_, status);
-  return !parts.view.noticed();
+  status_ = std::max(status_, statusOf(outcome.end));
+  return outcome.end != QueryEnd::Notice;
 }
 
 }  // namespace idq

@@ -19,6 +19,7 @@ enum LookupStatus : int {
   kSomeShowedTheHeading = 1,
   kBadSettings = 2,
   kServiceGaveNothing = 3,
+  kLookupFailed = 4,
 };
 
 // The card query run once per number, as the window runs it, with the result label's text

@@ -1,6 +1,7 @@
 #include "app/query/CardQuery.h"
 
 #include <string>
+#include <utility>
 
 #include "text/Ascii.h"
 #include "text/TextOps.h"
@@ -81,27 +82,41 @@ Text CardQueryLabelTexts() {
   return concat(texts, "\r\n0123456789-X");
 }
 
-void CardQuery(AppState& state, CardQueryServices& services) {
+QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   // The document comes first and, declared first, is destroyed last on every path.
   const std::unique_ptr<AnswerDocument> document = services.documents.construct();
 
   state.cardNumber = services.view.cardNumberText();
   state.requestAddress = concat(state.baseAddress, state.lookupPath, state.queryPrefix,
                                 percentEncodeQueryValue(state.cardNumber));
-  state.answerBody =
+  FetchResult fetched =
       services.fetch.fetch(state.requestAddress, concat("Authorization:APPCODE ", state.appCode));
+  state.answerBody = std::move(fetched.body);
+  const bool refused = IsErrorStatus(fetched.status);
+  // A failed exchange is never shown as a result: a refusal's body or an answer cut short.
+  const bool failed = !fetched.failure.isEmpty();
 
+  QueryOutcome outcome;
+  outcome.status = fetched.status;
   const Text answer = services.decoding.decode(toText(state.answerBody));
-  if (equals(answer, Text())) {
+  if (!refused && equals(answer, Text())) {
     services.view.hideQueryWindow();
     services.view.openNotice();
+    outcome.end = QueryEnd::Notice;
   }
 
   Text resultText = kHeading;
-  if (digitGroupsPass(state.cardNumber) && document && document->Parse(answer)) {
+  if (!failed && digitGroupsPass(state.cardNumber) && document && document->Parse(answer)) {
     resultText = answerLines(*document);
+    outcome.end = QueryEnd::Shown;
   }
   services.view.showResult(resultText);
+
+  if (failed) {
+    outcome.end = QueryEnd::Failed;
+    outcome.failure = std::move(fetched.failure);
+  }
+  return outcome;
 }
 
 }  // namespace idq

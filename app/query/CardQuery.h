@@ -5,9 +5,31 @@
 
 namespace idq {
 
+// How one query ended.
+enum class QueryEnd {
+  // The label shows the answer's four lines.
+  Shown,
+  // The label shows the heading: a digit group out of range, or an answer that is not JSON.
+  Heading,
+  // The service gave nothing: the notice was opened.
+  Notice,
+  // The exchange failed; the label shows the heading, or the notice was opened when no answer
+  // came at all.
+  Failed,
+};
+
+struct QueryOutcome {
+  QueryEnd end = QueryEnd::Heading;
+  // The answer's HTTP status; 0 when no answer came.
+  int status = 0;
+  // Why the exchange failed; empty unless `end` is Failed.
+  Text failure;
+};
+
 // The query button's procedure: one lookup of the card number in the edit box, ending with
-// the result label showing the answer's four lines or the heading.
-void CardQuery(AppState& state, CardQueryServices& services);
+// the result label showing the answer's four lines or the heading. An answer with an HTTP
+// error status is a refusal, never a result: the label shows the heading.
+QueryOutcome CardQuery(AppState& state, CardQueryServices& services);
 
 // Every fixed text the result label can show after a query, the heading and the nine labels,
 // one per line, and a line of the digits and signs the values hold; for making glyphs ahead.

@@ -75,27 +75,20 @@ void LazyLookupFetch::loadInBackground(std::function<void(const std::string& fau
 }
 
 void LazyLookupFetch::waitForModule() {
-  std::call_once(loadOnce_, [this] {
-    loadNow();
-    loaded_ = true;
-  });
+  std::call_once(loadOnce_, [this] { loadNow(); });
 }
 
-Bytes LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
+FetchResult LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   waitForModule();
-  return inner_ ? inner_->fetch(requestAddress, headerText) : Bytes();
+  if (inner_) return inner_->fetch(requestAddress, headerText);
+  FetchResult result;
+  result.failure = Text("the lookup module cannot be loaded: " + fault_);
+  return result;
 }
 
 void LazyLookupFetch::prepareAhead() {
   waitForModule();
   if (inner_) inner_->prepareAhead();
-}
-
-Text LazyLookupFetch::lastFailure() const {
-  // A load still under way has fetched nothing yet.
-  if (!loaded_) return {};
-  if (inner_) return inner_->lastFailure();
-  return Text("the lookup module cannot be loaded: " + fault_);
 }
 
 }  // namespace idq

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,12 +32,11 @@ class LazyLookupFetch : public LookupFetch {
   void loadInBackground(std::function<void(const std::string& fault)> done);
 
   // The inner fetch's answer, once the module has loaded (a load under way is waited for, and
-  // one not yet started is done now); empty when the module cannot be loaded.
-  Bytes fetch(const Text& requestAddress, const Text& headerText) override;
+  // one not yet started is done now); a failure when the module cannot be loaded.
+  FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
   // Waits for the module as fetch would (loading it now when no load was started), then lets
   // the inner fetch prepare.
   void prepareAhead() override;
-  [[nodiscard]] Text lastFailure() const override;
 
  private:
   void loadNow();
@@ -48,7 +46,6 @@ class LazyLookupFetch : public LookupFetch {
   std::vector<std::string> candidates_;
   // The fetch may run on another thread than the one that starts the load.
   std::once_flag loadOnce_;
-  std::atomic<bool> loaded_{false};
   std::thread loader_;
   std::string fault_;
   std::unique_ptr<LookupFetch> inner_;

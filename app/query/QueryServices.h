@@ -20,17 +20,30 @@ class QueryView {
   virtual void openNotice() = 0;
 };
 
-// One GET of the lookup service. Gives the answer body, empty when the exchange failed.
+// An HTTP status from which on the service refused the request.
+constexpr int kFirstErrorStatus = 400;
+
+[[nodiscard]] constexpr bool IsErrorStatus(int status) { return status >= kFirstErrorStatus; }
+
+// What one exchange with the service gave.
+struct FetchResult {
+  // The answer body; empty when no answer came.
+  Bytes body;
+  // The answer's HTTP status; 0 when no answer came.
+  int status = 0;
+  // Why the exchange failed (no connection, TLS refused, a time-out, an HTTP error status, an
+  // answer cut at its limit), in words that hold neither the number nor the code; empty when
+  // it did not fail.
+  Text failure;
+};
+
+// One GET of the lookup service.
 class LookupFetch {
  public:
   virtual ~LookupFetch() = default;
-  virtual Bytes fetch(const Text& requestAddress, const Text& headerText) = 0;
+  virtual FetchResult fetch(const Text& requestAddress, const Text& headerText) = 0;
   // Does ahead, on the thread that will fetch, what the first fetch would otherwise do first.
   virtual void prepareAhead() {}
-  // Why the last fetch failed (no connection, TLS refused, a time-out, an HTTP error status,
-  // an answer cut at its limit), in words that hold neither the number nor the code; empty
-  // when it did not fail.
-  [[nodiscard]] virtual Text lastFailure() const { return {}; }
 };
 
 // UTF-8 answer text to local (GBK) text.

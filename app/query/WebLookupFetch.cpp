@@ -9,8 +9,6 @@
 namespace idq {
 namespace {
 
-constexpr int kFirstErrorStatus = 400;
-
 // A reason that quotes the request's path (and so the number) or the header's value (and so
 // the code) is given in general words instead.
 Text withoutSecrets(const Text& reason, const Text& requestAddress, const Text& headerText) {
@@ -27,7 +25,7 @@ Text withoutSecrets(const Text& reason, const Text& requestAddress, const Text& 
 
 WebLookupFetch::WebLookupFetch(WebTimeouts timeouts) : timeouts_(timeouts) { PrepareWebRequest(); }
 
-Bytes WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
+FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   // A supplied empty cookie list switches cookie handling off for the request; the completed
   // headers, the answer's headers and its cookies are not needed.
   Text cookies;
@@ -48,13 +46,16 @@ Bytes WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) 
   parameters.timeouts = timeouts_;
   Bytes body = WebRequest(requestAddress, parameters);
 
-  if (failure.isEmpty() && status >= kFirstErrorStatus) {
+  if (failure.isEmpty() && IsErrorStatus(status)) {
     failure = Text("HTTP status " + std::to_string(status));
   }
-  failure_ = withoutSecrets(failure, requestAddress, headerText);
+  FetchResult result;
   // The body was read into room made ahead of the bytes to come; it is kept until the next
   // query, so without the room.
-  return Bytes(body.view());
+  result.body = Bytes(body.view());
+  result.status = status;
+  result.failure = withoutSecrets(failure, requestAddress, headerText);
+  return result;
 }
 
 }  // namespace idq

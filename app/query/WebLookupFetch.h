@@ -17,13 +17,11 @@ class WebLookupFetch : public LookupFetch {
   // Sets up the transfer library, so that the first query does not pay for it.
   explicit WebLookupFetch(WebTimeouts timeouts = {});
 
-  // The answer body, empty when the exchange failed; cut at kBodyLimit.
-  Bytes fetch(const Text& requestAddress, const Text& headerText) override;
-  [[nodiscard]] Text lastFailure() const override { return failure_; }
+  // The answer body is cut at kBodyLimit.
+  FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
 
  private:
   WebTimeouts timeouts_;
-  Text failure_;
 };
 
 }  // namespace idq

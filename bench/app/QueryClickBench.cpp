@@ -93,7 +93,7 @@ std::string deepNesting(std::size_t size) {
 
 class FixedBodyFetch : public LookupFetch {
  public:
-  Bytes fetch(const Text&, const Text&) override { return Bytes(*body); }
+  FetchResult fetch(const Text&, const Text&) override { return {Bytes(*body), 200, {}}; }
   const std::string* body = nullptr;
 };
 

@@ -266,37 +266,43 @@ TEST_F(LookupProgramTest, WarnsOfAWrongCheckCharacterAndLooksUpAllTheSame) {
 
 // The window's behaviour, with the reason on standard error: an error answer that is JSON shows
 // the labels alone, no answer at all is the notice's case.
-TEST_F(LookupProgramTest, AFailedLookupSaysWhyOnStandardError) {
+// A failed lookup is never a result and never the notice: the heading, "failed" in JSON, the
+// reason on standard error and status 4.
+TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
   startStandin();
   const std::string address = standin_.address();
   // The stand-in refuses any other code with status 401 and a JSON error.
   const std::string wrongCode = "00000000000000000000000000000000";
-  const std::string labelsAlone =
-      "身份证号码： 性别：\n年龄： 生日：\n省份： 城市： 区域：\n地方： 邮编：\n";
   const struct {
     const char* name;
     std::string code;
     bool listening;
-    int status;
-    std::string out;
     const char* reason;
   } rows[] = {
-      {"refused", wrongCode, true, 0, labelsAlone, "HTTP status 401\n"},
-      {"nothing listens", kCode, false, 3, kHeadingBlock, ""},
+      {"refused", wrongCode, true, "HTTP status 401"},
+      {"nothing listens", kCode, false, "Failed to connect"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     if (!row.listening) standin_.stop();
     writeSettings(row.code, address);
-    const Outcome outcome = run({kBeijing});
-    EXPECT_EQ(outcome.status, row.status);
-    EXPECT_EQ(outcome.out, row.out);
-    const std::string prefix = std::string("idcard-lookup: lookup failed: ") + row.reason;
-    ASSERT_EQ(outcome.err.rfind(prefix, 0), 0u) << outcome.err;
-    const std::string after = outcome.err.substr(outcome.err.find('\n') + 1);
-    EXPECT_EQ(after, row.status == 3 ? kNotice : "") << outcome.err;
-    EXPECT_EQ(outcome.err.find(wrongCode), std::string::npos);
-    EXPECT_EQ(outcome.err.find(kBeijing), std::string::npos);
+    const Outcome text = run({kBeijing});
+    EXPECT_EQ(text.status, 4);
+    EXPECT_EQ(text.out, kHeadingBlock);
+    ASSERT_EQ(text.err.rfind("idcard-lookup: lookup failed: ", 0), 0u) << text.err;
+    EXPECT_NE(text.err.find(row.reason), std::string::npos) << text.err;
+    // One line, and not the notice's top-up text.
+    EXPECT_EQ(text.err.find('\n'), text.err.size() - 1) << text.err;
+    EXPECT_EQ(text.err.find(wrongCode), std::string::npos);
+    EXPECT_EQ(text.err.find(kBeijing), std::string::npos);
+
+    const Outcome json = run({"--json", kBeijing});
+    EXPECT_EQ(json.status, 4);
+    const std::string reason =
+        text.err.substr(std::string("idcard-lookup: lookup failed: ").size());
+    EXPECT_EQ(json.out, std::string("{\"number\":\"") + kBeijing +
+                            "\",\"shown\":false,\"failed\":\"" +
+                            reason.substr(0, reason.size() - 1) + "\"}\n");
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -159,6 +160,48 @@ TEST_F(CardQueryTest, AnEmptyAnswerHidesTheWindowAndOpensTheNotice) {
     EXPECT_EQ(run(kValidNumber), kHeading);
     EXPECT_EQ(journal.events, (std::vector<std::string>{"construct", "read", "fetch", "hide",
                                                         "notice", "show", "destroy"}));
+  }
+}
+
+// A failed exchange, such as an HTTP error status, is never a result whatever its body holds:
+// the heading, never labels with empty values; and every query reports how it ended.
+TEST_F(CardQueryTest, ReportsHowItEndedAndShowsNoRefusalAsAResult) {
+  struct Row {
+    const char* name;
+    Bytes body;
+    int status;
+    const char* failure;
+    QueryEnd end;
+    bool notice;
+    bool parses;
+  } rows[] = {
+      {"an answer", Bytes("{}"), 200, "", QueryEnd::Shown, false, true},
+      {"an answer that does not parse", Bytes("x"), 200, "", QueryEnd::Heading, false, false},
+      {"an empty answer", Bytes(), 200, "", QueryEnd::Notice, true, false},
+      {"a refused code with a JSON body", Bytes("{\"error\":1}"), 401, "HTTP status 401",
+       QueryEnd::Failed, false, false},
+      {"a refusal without a body", Bytes(), 403, "HTTP status 403", QueryEnd::Failed, false, false},
+      {"no connection", Bytes(), 0, "Couldn't connect", QueryEnd::Failed, true, false},
+      {"an answer cut at the cap", Bytes("{\"result\":"), 200, "longer than", QueryEnd::Failed,
+       false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fetch.body = row.body;
+    fetch.status = row.status;
+    fetch.failure = Text(row.failure);
+    documents.parses = row.parses;
+    journal.events.clear();
+    view.number = Text(kValidNumber);
+    CardQueryServices services{view, fetch, decoding, documents};
+    const QueryOutcome outcome = CardQuery(state, services);
+    EXPECT_EQ(outcome.end, row.end);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.failure, Text(row.failure));
+    EXPECT_EQ(view.shown.bytes() == kHeading, row.end != QueryEnd::Shown);
+    const bool noticed =
+        std::find(journal.events.begin(), journal.events.end(), "notice") != journal.events.end();
+    EXPECT_EQ(noticed, row.notice);
   }
 }
 

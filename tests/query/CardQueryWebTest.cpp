@@ -125,10 +125,10 @@ TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     WebLookupFetch fetch(timeouts);
-    const Bytes body = fetch.fetch(Text(row.base + "/IDcard?cardno=" + number),
-                                   Text("Authorization:APPCODE " + code));
-    EXPECT_EQ(body.length(), row.bodyLength);
-    const std::string reason(fetch.lastFailure().view());
+    const FetchResult result = fetch.fetch(Text(row.base + "/IDcard?cardno=" + number),
+                                           Text("Authorization:APPCODE " + code));
+    EXPECT_EQ(result.body.length(), row.bodyLength);
+    const std::string reason(result.failure.view());
     if (std::string(row.name) == "a silent server") {
       EXPECT_FALSE(reason.empty());
     } else if (*row.reason == '\0') {

@@ -25,8 +25,9 @@ TEST(LazyLookupFetchTest, MissingModuleGivesAnEmptyAnswerAndSaysWhy) {
   LazyLookupFetch fetch({"no-such-module.so", "../no/such/module.so"});
   EXPECT_EQ(fetch.locate(), "");
   for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x")).isEmpty());
-    EXPECT_NE(find(fetch.lastFailure(), "lookup module", CaseMode::Exact), -1);
+    const FetchResult result = fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x"));
+    EXPECT_TRUE(result.body.isEmpty());
+    EXPECT_NE(find(result.failure, "lookup module", CaseMode::Exact), -1);
   }
 }
 
@@ -54,8 +55,9 @@ TEST(LazyLookupFetchTest, ABrokenModuleIsFoundAndItsLoadFails) {
   }
   EXPECT_FALSE(fault.empty());
   // The click after a failed load gives the empty answer.
-  EXPECT_TRUE(fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x")).isEmpty());
-  EXPECT_NE(find(fetch.lastFailure(), "lookup module", CaseMode::Exact), -1);
+  const FetchResult result = fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x"));
+  EXPECT_TRUE(result.body.isEmpty());
+  EXPECT_NE(find(result.failure, "lookup module", CaseMode::Exact), -1);
   unlink(path.c_str());
 }
 

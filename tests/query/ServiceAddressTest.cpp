@@ -95,11 +95,11 @@ TEST(ServiceAddressTest, EachAddressIsRefusedOrReachesItsLoopbackServer) {
     AppState state;
     fillConstantState(state, settings.appCode(), settings.baseAddress());
     WebLookupFetch fetch;
-    const Bytes body =
+    const FetchResult result =
         fetch.fetch(concat(state.baseAddress, state.lookupPath, state.queryPrefix, "1"),
                     concat("Authorization:APPCODE ", settings.appCode()));
-    EXPECT_EQ(body, Bytes("{}"));
-    EXPECT_TRUE(fetch.lastFailure().isEmpty()) << fetch.lastFailure().c_str();
+    EXPECT_EQ(result.body, Bytes("{}"));
+    EXPECT_TRUE(result.failure.isEmpty()) << result.failure.c_str();
     const std::size_t requests = server.requests().size() + server6.requests().size();
     EXPECT_EQ(requests, requestsSoFar + 1);
     requestsSoFar = requests;

@@ -56,12 +56,13 @@ class FixedView final : public QueryView {
   Journal* journal_;
 };
 
-// Gives one fixed body per call; keeps the last address and header and counts the calls.
+// Gives one fixed body (with a fixed status and failure) per call; keeps the last address and
+// header and counts the calls.
 class FixedFetch final : public LookupFetch {
  public:
   explicit FixedFetch(Bytes answer = Bytes(), Journal* journal = nullptr)
       : body(std::move(answer)), journal_(journal) {}
-  Bytes fetch(const Text& requestAddress, const Text& headerText) override {
+  FetchResult fetch(const Text& requestAddress, const Text& headerText) override {
     ++calls;
     address = requestAddress;
     header = headerText;
@@ -71,10 +72,12 @@ class FixedFetch final : public LookupFetch {
       journal_->headers.push_back(headerText.bytes());
     }
     if (during) during();
-    return body;
+    return {body, status, failure};
   }
 
   Bytes body;
+  int status = 200;
+  Text failure;
   int calls = 0;
   Text address;
   Text header;
