@@ -1,83 +1,26 @@
 #include "standin/StandinServer.h"
 
 #include <arpa/inet.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
-
-#include "text/Ascii.h"
 
 namespace idq {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Enough for a demo with a few clients at once, and more than the test's twenty slow ones.
-constexpr std::size_t kWorkers = 32;
-// The whole request head must arrive within this, and the whole answer leave within it.
-constexpr auto kRequestTime = std::chrono::seconds(3);
-constexpr auto kAnswerTime = std::chrono::seconds(3);
-// After the answer, how long unread input may still come in before the close.
-constexpr auto kLingerTime = std::chrono::seconds(1);
-constexpr std::size_t kMostHeadBytes = 16 * 1024;
-
-// Waits until the socket is ready for the events or the deadline passes.
-bool waitReady(int socket, short events, Clock::time_point deadline) {
-  while (true) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd entry{socket, events, 0};
-    const int result = poll(&entry, 1, static_cast<int>(left));
-    if (result > 0) return true;
-    if (result == 0 || errno != EINTR) return false;
-  }
-}
-
-// The request head up to and without its blank line; empty when it does not come in time.
-std::string readHead(int socket) {
-  const Clock::time_point deadline = Clock::now() + kRequestTime;
-  std::string head;
-  while (head.size() <= kMostHeadBytes) {
-    if (!waitReady(socket, POLLIN, deadline)) return {};
-    char buffer[4096];
-    const ssize_t count = recv(socket, buffer, sizeof buffer, 0);
-    if (count <= 0) return {};
-    head.append(buffer, static_cast<std::size_t>(count));
-    const auto end = head.find("\r\n\r\n");
-    if (end != std::string::npos) return head.substr(0, end + 2);
-  }
-  return {};
-}
-
-bool sendAll(int socket, std::string_view bytes) {
-  const Clock::time_point deadline = Clock::now() + kAnswerTime;
-  while (!bytes.empty()) {
-    if (!waitReady(socket, POLLOUT, deadline)) return false;
-    const ssize_t sent = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
-// Reads what the client still sends until it closes, so that the close does not reset the
-// connection under an answer it has not read yet.
-void drain(int socket) {
-  shutdown(socket, SHUT_WR);
-  const Clock::time_point deadline = Clock::now() + kLingerTime;
-  char buffer[4096];
-  while (waitReady(socket, POLLIN, deadline) && recv(socket, buffer, sizeof buffer, 0) > 0) {
-  }
-}
+// Silent clients cost a slot each and little else, so there is room for many; the figure stays
+// under the usual limit of 1024 open descriptors.
+constexpr unsigned kMostConnections = 1000;
+// A connection that sends or takes nothing for this long is dropped.
+constexpr unsigned kIdleSeconds = 3;
+// Room for the request head; a longer one is refused.
+constexpr std::size_t kConnectionMemory = 32 * 1024;
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -121,153 +64,200 @@ std::string queryValue(std::string_view query, std::string_view name) {
   return {};
 }
 
-// The value of the first header line with the name (any case), or empty.
-std::string_view headerValue(std::string_view head, std::string_view name) {
-  for (auto at = head.find("\r\n"); at != std::string_view::npos;) {
-    const auto start = at + 2;
-    const auto end = head.find("\r\n", start);
-    const std::string_view line = head.substr(start, end - start);
-    const auto colon = line.find(':');
-    if (colon != std::string_view::npos && ascii::equalsIgnoringCase(line.substr(0, colon), name))
-      return ascii::trimSpaceAndTab(line.substr(colon + 1));
-    at = end;
-  }
-  return {};
-}
+struct DaemonStop {
+  void operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
+};
 
-const char* reason(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    default:
-      return "Not Found";
-  }
-}
+// What one request carries from its first line to its end.
+struct Request {
+  std::string target;  // as sent, escapes and query included
+  bool waited = false;
+  bool lookupAnswered = false;
+};
 
 }  // namespace
 
-StandinServer::~StandinServer() {
-  stop();
-  if (listener_ >= 0) close(listener_);
-}
+// The library's daemon with its own polling thread, and a second thread that takes delayed
+// connections back when their time is up, so that the polling thread never sleeps.
+class StandinServer::Http {
+ public:
+  explicit Http(StandinServer& server) : server_(server) {}
+  ~Http() { close(); }
+  Http(const Http&) = delete;
+  Http& operator=(const Http&) = delete;
+
+  // The port it listens on, or -1.
+  int start(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // No per-address limit: every client of a loopback server comes from 127.0.0.1, so it
+    // would refuse a normal client along with the silent ones.
+    daemon_.reset(MHD_start_daemon(
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &handle, this,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&address),
+        MHD_OPTION_CONNECTION_LIMIT, kMostConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK, &begin,
+        this, MHD_OPTION_NOTIFY_COMPLETED, &end, this, MHD_OPTION_END));
+    if (!daemon_) return -1;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT);
+    if (info == nullptr || info->port == 0) {
+      daemon_.reset();
+      return -1;
+    }
+    if (server_.delay_.count() > 0) resumer_ = std::thread([this] { resumeWhenDue(); });
+    return info->port;
+  }
+
+  // Takes back every delayed connection, which the library needs before it stops, then
+  // closes them all.
+  void close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    dueChanged_.notify_all();
+    if (resumer_.joinable()) resumer_.join();
+    daemon_.reset();
+  }
+
+ private:
+  // Called once the request line is in, before its target is taken apart.
+  static void* begin(void* /*self*/, const char* target, MHD_Connection* /*connection*/) {
+    return new Request{target == nullptr ? std::string() : std::string(target)};
+  }
+
+  static void end(void* self, MHD_Connection* /*connection*/, void** context,
+                  MHD_RequestTerminationCode /*code*/) {
+    const auto* request = static_cast<Request*>(*context);
+    *context = nullptr;
+    if (request == nullptr) return;
+    const StandinServer& server = static_cast<Http*>(self)->server_;
+    if (request->lookupAnswered && server.lookupAnswered_) server.lookupAnswered_();
+    delete request;
+  }
+
+  static MHD_Result handle(void* self, MHD_Connection* connection, const char* /*url*/,
+                           const char* method, const char* /*version*/, const char* /*uploadData*/,
+                           std::size_t* uploadSize, void** context) {
+    auto* request = static_cast<Request*>(*context);
+    if (request == nullptr) return MHD_NO;
+    // A body is read and dropped.
+    if (*uploadSize != 0) {
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    return static_cast<Http*>(self)->answer(connection, method, *request);
+  }
+
+  MHD_Result answer(MHD_Connection* connection, std::string_view method, Request& request) {
+    const std::string_view target = request.target;
+    const auto question = target.find('?');
+    const std::string path = percentDecoded(target.substr(0, question), PlusSign::Kept);
+    StandinAnswer answer{404, "text/plain; charset=utf-8", ""};
+    const bool lookup = (method == "GET" || method == "HEAD") && path == "/IDcard";
+    if (lookup) {
+      if (server_.delay_.count() > 0 && !request.waited) {
+        request.waited = true;
+        MHD_suspend_connection(connection);
+        resumeLater(connection, Clock::now() + server_.delay_);
+        return MHD_YES;
+      }
+      const char* authorization =
+          MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+      const std::string_view query =
+          question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+      answer = server_.service_.answer(authorization == nullptr ? "" : authorization,
+                                       queryValue(query, "cardno"));
+    }
+    MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(),
+                                                             MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) return MHD_NO;
+    const bool described =
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                answer.contentType.c_str()) == MHD_YES &&
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close") == MHD_YES;
+    const MHD_Result queued =
+        described ? MHD_queue_response(connection, static_cast<unsigned>(answer.status), response)
+                  : MHD_NO;
+    MHD_destroy_response(response);
+    request.lookupAnswered = lookup && queued == MHD_YES;
+    return queued;
+  }
+
+  // The connection is suspended already: taking it back any time after is safe.
+  void resumeLater(MHD_Connection* connection, Clock::time_point when) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!closing_) {
+        due_.emplace(when, connection);
+        dueChanged_.notify_all();
+        return;
+      }
+    }
+    MHD_resume_connection(connection);
+  }
+
+  void resumeWhenDue() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      if (due_.empty()) {
+        if (closing_) return;
+        dueChanged_.wait(lock);
+        continue;
+      }
+      const auto first = due_.begin();
+      if (!closing_ && first->first > Clock::now()) {
+        dueChanged_.wait_until(lock, first->first);
+        continue;
+      }
+      MHD_Connection* connection = first->second;
+      due_.erase(first);
+      // Not under the lock: the polling thread may be waiting for it in resumeLater.
+      lock.unlock();
+      MHD_resume_connection(connection);
+      lock.lock();
+    }
+  }
+
+  StandinServer& server_;
+  std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
+  std::mutex mutex_;
+  std::condition_variable dueChanged_;
+  std::multimap<Clock::time_point, MHD_Connection*> due_;
+  bool closing_ = false;
+  std::thread resumer_;
+};
+
+StandinServer::StandinServer(StandinService service, std::chrono::milliseconds delay)
+    : service_(std::move(service)), delay_(delay) {}
+
+StandinServer::~StandinServer() { stop(); }
 
 int StandinServer::listen(int port) {
-  if (listener_ >= 0 || port < 0 || port > 65535) return -1;
-  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket < 0) return -1;
-  const int on = 1;
-  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket, SOMAXCONN) != 0 ||
-      getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(socket);
-    return -1;
-  }
-  listener_ = socket;
-  return ntohs(address.sin_port);
+  if (http_ || port < 0 || port > 65535) return -1;
+  auto http = std::make_unique<Http>(*this);
+  const int bound = http->start(port);
+  if (bound < 0) return -1;
+  http_ = std::move(http);
+  return bound;
 }
 
 bool StandinServer::serve() {
-  if (listener_ < 0) return false;
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < kWorkers; ++i) workers.emplace_back([this] { work(); });
-  while (true) {
-    const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    std::unique_lock lock(mutex_);
-    if (stopping_) {
-      if (socket >= 0) close(socket);
-      break;
-    }
-    if (socket < 0) {
-      lock.unlock();
-      // Out of descriptors, most likely: give the workers a moment to free some.
-      if (errno != EINTR && errno != ECONNABORTED)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    // Beyond what the workers can take, a connection is closed rather than left waiting.
-    if (waiting_.size() < idle_) {
-      waiting_.push_back(socket);
-      ready_.notify_one();
-    } else {
-      close(socket);
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
+  std::unique_lock lock(mutex_);
+  if (!http_) return false;
+  stopped_.wait(lock, [this] { return stopping_; });
   return true;
 }
 
 void StandinServer::stop() {
+  if (http_) http_->close();
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  ready_.notify_all();
-  // Wakes the accept call; the socket itself stays open until the destructor.
-  if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
-}
-
-void StandinServer::work() {
-  std::unique_lock lock(mutex_);
-  while (true) {
-    ++idle_;
-    ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    --idle_;
-    if (waiting_.empty()) return;
-    const int socket = waiting_.front();
-    waiting_.pop_front();
-    lock.unlock();
-    serveConnection(socket);
-    close(socket);
-    lock.lock();
-  }
-}
-
-void StandinServer::serveConnection(int socket) const {
-  const std::string head = readHead(socket);
-  if (head.empty()) return;
-  const std::string_view requestLine = std::string_view(head).substr(0, head.find("\r\n"));
-  const auto firstSpace = requestLine.find(' ');
-  const auto lastSpace = requestLine.rfind(' ');
-  const std::string_view method = requestLine.substr(0, firstSpace);
-  const std::string_view target =
-      firstSpace == lastSpace ? std::string_view()
-                              : requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-  const std::string_view version =
-      firstSpace == lastSpace ? std::string_view() : requestLine.substr(lastSpace + 1);
-
-  StandinAnswer answer{404, "text/plain; charset=utf-8", ""};
-  bool lookup = false;
-  if (target.empty() || version.substr(0, 7) != "HTTP/1.") {
-    answer.status = 400;
-  } else {
-    const auto question = target.find('?');
-    const std::string path = percentDecoded(target.substr(0, question), PlusSign::Kept);
-    if ((method == "GET" || method == "HEAD") && path == "/IDcard") {
-      if (delay_.count() > 0) std::this_thread::sleep_for(delay_);
-      const std::string_view query =
-          question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-      answer = service_.answer(headerValue(head, "Authorization"), queryValue(query, "cardno"));
-      lookup = true;
-    }
-  }
-  std::string bytes = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +
-                      "\r\nContent-Type: " + answer.contentType +
-                      "\r\nContent-Length: " + std::to_string(answer.body.size()) +
-                      "\r\nConnection: close\r\n\r\n";
-  if (method != "HEAD") bytes += answer.body;
-  const bool sent = sendAll(socket, bytes);
-  if (lookup && lookupAnswered_) lookupAnswered_();
-  if (sent) drain(socket);
+  stopped_.notify_all();
 }
 
 }  // namespace idq

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "standin/StandinService.h"
@@ -11,39 +11,38 @@
 namespace idq {
 
 // The stand-in's HTTP side on 127.0.0.1: GET /IDcard?cardno=... answered by the service, one
-// request per connection. A fixed pool of workers serves the connections, and one that finds
-// them all busy is closed at once. A client has a few seconds to send its whole request and
-// as long to take the answer, so slow or silent clients cannot hold the others up for long.
+// request per connection. One polling thread serves every connection, so a slow or silent
+// client takes up a slot and nothing more, and one that sends nothing for a few seconds is
+// dropped. A delayed answer sets its connection aside without holding up the others.
 class StandinServer {
  public:
   // Each lookup answer waits `delay` first.
-  StandinServer(StandinService service, std::chrono::milliseconds delay)
-      : service_(std::move(service)), delay_(delay) {}
+  StandinServer(StandinService service, std::chrono::milliseconds delay);
   ~StandinServer();
   StandinServer(const StandinServer&) = delete;
   StandinServer& operator=(const StandinServer&) = delete;
 
-  // Runs, on the worker that serves it, after each lookup has been answered; for counting.
+  // Runs on the polling thread after each lookup has been answered; for counting. Set it
+  // before listen().
   void setLookupAnswered(std::function<void()> handler) { lookupAnswered_ = std::move(handler); }
-  // Listens on 127.0.0.1 at the port, 0 for a free one; the port, or -1.
+  // Listens on 127.0.0.1 at the port, 0 for a free one, and serves from then on; the port,
+  // or -1.
   int listen(int port);
-  // Serves connections until stop(); false when it is not listening.
+  // Waits until stop(); false when it is not listening.
   bool serve();
-  // Makes serve() return once the connections in hand are done.
+  // Closes every connection and makes serve() return.
   void stop();
 
  private:
-  void work();
-  void serveConnection(int socket) const;
+  // The HTTP library's daemon and callbacks, in the source.
+  class Http;
 
   StandinService service_;
   std::chrono::milliseconds delay_;
   std::function<void()> lookupAnswered_;
-  int listener_ = -1;
+  std::unique_ptr<Http> http_;
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<int> waiting_;
-  std::size_t idle_ = 0;
+  std::condition_variable stopped_;
   bool stopping_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "json/JsonDocument.h"
@@ -28,7 +29,7 @@ using support::StandinProcess;
 constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
 constexpr const char* kNumber = "110101199003071234";
 // Every wait of these tests ends by then at the latest.
-constexpr auto kDeadline = 5s;
+constexpr auto kDeadline = 10s;
 
 // One client socket, closed at the end.
 class Socket {
@@ -54,9 +55,18 @@ class Socket {
   Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
-  Socket& operator=(Socket&&) = delete;
+  Socket& operator=(Socket&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
 
   [[nodiscard]] bool connected() const { return fd_ >= 0; }
+  [[nodiscard]] int fd() const { return fd_; }
+  // Whether anything has come in yet, without waiting.
+  [[nodiscard]] bool hasInput() const {
+    pollfd ready{fd_, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+  }
   bool send(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -176,6 +186,57 @@ TEST_F(StandinServerTest, TricklingClientsDoNotHoldUpOthers) {
   const std::string answer = exchange(standin_.port(), lookupRequest(kNumber));
   done = true;
   trickle.join();
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+  EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
+}
+
+TEST_F(StandinServerTest, SilentClientsThatReconnectDoNotStarveOthers) {
+  // Forty clients that connect and say nothing, and connect again as soon as they are dropped.
+  constexpr int kSilent = 40;
+  std::vector<Socket> silent;
+  for (int i = 0; i < kSilent; ++i) {
+    silent.emplace_back(standin_.port());
+    ASSERT_TRUE(silent.back().connected());
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> reconnects{0};
+  std::thread reconnect([&] {
+    const auto end = std::chrono::steady_clock::now() + 2 * kDeadline;
+    while (!done && std::chrono::steady_clock::now() < end) {
+      std::vector<pollfd> ready;
+      for (const Socket& socket : silent) ready.push_back({socket.fd(), POLLIN, 0});
+      if (poll(ready.data(), ready.size(), 20) <= 0) continue;
+      for (std::size_t i = 0; i < ready.size(); ++i) {
+        if (ready[i].revents == 0) continue;
+        silent[i] = Socket(standin_.port());
+        ++reconnects;
+      }
+    }
+  });
+  // Connected first, they are taken in first; each lookup after them is still answered.
+  for (int i = 0; i < 3; ++i) {
+    const std::string answer = exchange(standin_.port(), lookupRequest(kNumber));
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "lookup " << i << ": " << answer;
+    EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
+  }
+  done = true;
+  reconnect.join();
+}
+
+TEST_F(StandinServerTest, ADelayedAnswerHoldsUpNoOtherClient) {
+  // Longer than a connection may stay idle: a delayed answer is not dropped for it.
+  standin_.stop();
+  ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, {"--delay-ms", "4000"}));
+  Socket delayed(standin_.port());
+  ASSERT_TRUE(delayed.connected());
+  ASSERT_TRUE(delayed.send(lookupRequest(kNumber)));
+  // Other requests, one after the other, are answered while the lookup waits.
+  const std::string other = "GET /other HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(exchange(standin_.port(), other).substr(0, 12), "HTTP/1.1 404") << i;
+    EXPECT_FALSE(delayed.hasInput()) << i;
+  }
+  const std::string answer = delayed.receiveAll();
   EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
   EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
 }
