@@ -232,16 +232,54 @@ TEST_F(CardQueryTest, PercentEncodesTheTypedNumber) {
   }
 }
 
-TEST(AppStateTest, FillsTheConstantsAndReleasesEverything) {
-  AppState state;
-  fillConstantState(state, "code", "https://svc");
-  EXPECT_EQ(state.lookupPath, Text("/IDcard"));
-  EXPECT_EQ(state.queryPrefix, Text("?cardno="));
-  EXPECT_TRUE(state.requestAddress.isEmpty());
-  state.answerBody = Bytes("x");
+class AppStateTest : public CardQueryTest {};
+
+// The two settings decide where a lookup goes and what it carries, whatever they hold.
+TEST_F(AppStateTest, TheSettingsDecideWhereTheLookupGoesAndWhatItCarries) {
+  struct Row {
+    const char* name;
+    Text appCode;
+    Text baseAddress;
+    std::string address;
+    std::string header;
+  } rows[] = {
+      {"https", "0123456789abcdef", "https://id.example.test",
+       "https://id.example.test/IDcard?cardno=110101199003071234",
+       "Authorization:APPCODE 0123456789abcdef"},
+      {"http with a port", "c0de", "http://127.0.0.1:8080",
+       "http://127.0.0.1:8080/IDcard?cardno=110101199003071234", "Authorization:APPCODE c0de"},
+      {"an empty code", "", "https://svc.example",
+       "https://svc.example/IDcard?cardno=110101199003071234", "Authorization:APPCODE "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fillConstantState(state, row.appCode, row.baseAddress);
+    run(kValidNumber);
+    EXPECT_EQ(journal.addresses.back(), row.address);
+    EXPECT_EQ(journal.headers.back(), row.header);
+  }
+}
+
+// After the release nothing of the run is left: a lookup through the released state goes out
+// as one through a state that was never filled, without the code.
+TEST_F(AppStateTest, ReleaseLeavesNothingOfTheRunBehind) {
+  run(kValidNumber);
+  ASSERT_EQ(journal.headers.back(), "Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e");
   ReleaseAppState(state);
-  EXPECT_TRUE(state.appCode.isEmpty() && state.baseAddress.isEmpty() &&
-              state.lookupPath.isEmpty() && state.answerBody.isEmpty());
+  EXPECT_TRUE(state.requestAddress.isEmpty());
+  EXPECT_TRUE(state.cardNumber.isEmpty());
+  EXPECT_TRUE(state.answerBody.isEmpty());
+  run(kValidNumber);
+
+  AppState neverFilled;
+  view.number = kValidNumber;
+  CardQueryServices services{view, fetch, decoding, documents};
+  CardQuery(neverFilled, services);
+  ASSERT_EQ(journal.addresses.size(), 3u);
+  EXPECT_EQ(journal.addresses[1], journal.addresses[2]);
+  EXPECT_EQ(journal.headers[1], journal.headers[2]);
+  EXPECT_EQ(journal.headers[1].find("7c3a9e2f51b84d06a8e5f13c92b07d4e"), std::string::npos);
+  EXPECT_EQ(journal.addresses[1].find("svc.example"), std::string::npos);
 }
 
 }  // namespace

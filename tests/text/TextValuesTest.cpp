@@ -24,6 +24,17 @@ TEST(TextValues, CopiesAreDeepAndMovesLeaveTheSourceUsable) {
   EXPECT_EQ(original, Text("abc"));
   Text moved = std::move(copy);
   EXPECT_EQ(moved, Text("abcd"));
+  // The moved-from text takes a new value and works on.
+  copy = "e";
+  EXPECT_EQ(concat(copy, moved), Text("eabcd"));
+  EXPECT_EQ(copy.length(), 1);
+
+  // A move hands the bytes over instead of copying them.
+  Text longer(std::string(1000, 'x'));
+  const char* bytes = longer.c_str();
+  const Text taken = std::move(longer);
+  EXPECT_EQ(taken.c_str(), bytes);
+  EXPECT_EQ(taken.length(), 1000);
 }
 
 TEST(BytesValues, HoldNulBytesAndCapAppends) {
