@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,11 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Silent clients cost a slot each and little else, so there is room for many; the figure stays
-// under the usual limit of 1024 open descriptors.
-constexpr unsigned kMostConnections = 1000;
-// A connection that sends or takes nothing for this long is dropped.
-constexpr unsigned kIdleSeconds = 3;
 // Room for the request head; a longer one is refused.
 constexpr std::size_t kConnectionMemory = 32 * 1024;
 
@@ -97,9 +94,10 @@ class StandinServer::Http {
     daemon_.reset(MHD_start_daemon(
         MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &handle, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&address),
-        MHD_OPTION_CONNECTION_LIMIT, kMostConnections, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK, &begin,
-        this, MHD_OPTION_NOTIFY_COMPLETED, &end, this, MHD_OPTION_END));
+        MHD_OPTION_CONNECTION_LIMIT, server_.limits_.connections, MHD_OPTION_CONNECTION_TIMEOUT,
+        server_.limits_.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+        MHD_OPTION_URI_LOG_CALLBACK, &begin, this, MHD_OPTION_NOTIFY_COMPLETED, &end, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &track, this, MHD_OPTION_END));
     if (!daemon_) return -1;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT);
     if (info == nullptr || info->port == 0) {
@@ -143,6 +141,7 @@ class StandinServer::Http {
                            std::size_t* uploadSize, void** context) {
     auto* request = static_cast<Request*>(*context);
     if (request == nullptr) return MHD_NO;
+    static_cast<Http*>(self)->headArrived(connection);
     // A body is read and dropped.
     if (*uploadSize != 0) {
       *uploadSize = 0;
@@ -186,6 +185,37 @@ class StandinServer::Http {
     return queued;
   }
 
+  // Called on the polling thread as each connection opens and closes.
+  static void track(void* self, MHD_Connection* connection, void** socketContext,
+                    MHD_ConnectionNotificationCode code) {
+    auto& http = *static_cast<Http*>(self);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      --http.open_;
+      http.idle_.erase(reinterpret_cast<std::uintptr_t>(*socketContext));
+      return;
+    }
+    const std::uintptr_t serial = ++http.opened_;
+    *socketContext = reinterpret_cast<void*>(serial);
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info != nullptr) http.idle_.emplace(serial, info->connect_fd);
+    if (++http.open_ >= http.server_.limits_.connections) http.dropOldestIdle();
+  }
+
+  void headArrived(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (info != nullptr) idle_.erase(reinterpret_cast<std::uintptr_t>(info->socket_context));
+  }
+
+  // The last slot is taken: the oldest connection still waiting for its request head makes
+  // room for the next. Shutting its socket down makes the library see it end and close it.
+  void dropOldestIdle() {
+    if (idle_.empty()) return;
+    shutdown(idle_.begin()->second, SHUT_RDWR);
+    idle_.erase(idle_.begin());
+  }
+
   // The connection is suspended already: taking it back any time after is safe.
   void resumeLater(MHD_Connection* connection, Clock::time_point when) {
     {
@@ -223,6 +253,11 @@ class StandinServer::Http {
 
   StandinServer& server_;
   std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
+  // Used on the polling thread only: the connections open, how many ever opened, and the
+  // sockets of those without a whole request head yet, oldest first.
+  std::size_t open_ = 0;
+  std::uintptr_t opened_ = 0;
+  std::map<std::uintptr_t, int> idle_;
   std::mutex mutex_;
   std::condition_variable dueChanged_;
   std::multimap<Clock::time_point, MHD_Connection*> due_;
@@ -230,8 +265,9 @@ class StandinServer::Http {
   std::thread resumer_;
 };
 
-StandinServer::StandinServer(StandinService service, std::chrono::milliseconds delay)
-    : service_(std::move(service)), delay_(delay) {}
+StandinServer::StandinServer(StandinService service, std::chrono::milliseconds delay,
+                             ServerLimits limits)
+    : service_(std::move(service)), delay_(delay), limits_(limits) {}
 
 StandinServer::~StandinServer() { stop(); }
 

@@ -10,14 +10,24 @@
 
 namespace idq {
 
+// How many connections the server keeps at once, and how long one may send or take nothing.
+struct ServerLimits {
+  // A silent client costs a slot and little else, so there is room for many; the figure stays
+  // under the usual limit of 1024 open descriptors.
+  unsigned connections = 1000;
+  unsigned idleSeconds = 3;
+};
+
 // The stand-in's HTTP side on 127.0.0.1: GET /IDcard?cardno=... answered by the service, one
 // request per connection. One polling thread serves every connection, so a slow or silent
-// client takes up a slot and nothing more, and one that sends nothing for a few seconds is
-// dropped. A delayed answer sets its connection aside without holding up the others.
+// client takes up a slot and nothing more, and one that stays idle too long is dropped. When
+// the slots are full, a new connection takes the slot of the oldest one that has not sent
+// its whole request head yet. A delayed answer sets its connection aside without holding up
+// the others.
 class StandinServer {
  public:
   // Each lookup answer waits `delay` first.
-  StandinServer(StandinService service, std::chrono::milliseconds delay);
+  StandinServer(StandinService service, std::chrono::milliseconds delay, ServerLimits limits = {});
   ~StandinServer();
   StandinServer(const StandinServer&) = delete;
   StandinServer& operator=(const StandinServer&) = delete;
@@ -39,6 +49,7 @@ class StandinServer {
 
   StandinService service_;
   std::chrono::milliseconds delay_;
+  ServerLimits limits_;
   std::function<void()> lookupAnswered_;
   std::unique_ptr<Http> http_;
   std::mutex mutex_;

@@ -1,7 +1,7 @@
 // The local stand-in for the card lookup service: GET /IDcard?cardno=... on 127.0.0.1.
 //
 //   idcard-standin --code-file FILE [--port N] [--empty-body | --not-json] [--delay-ms N]
-//                  [--log-lookups]
+//                  [--log-lookups] [--most-connections N] [--idle-seconds N]
 //
 // The code is read from FILE (first line), so it never shows in a process list. --port 0 (the
 // default) takes a free port. Once listening it prints "port N" on a line of its own.
@@ -19,7 +19,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: idcard-standin --code-file FILE [--port N] [--empty-body | --not-json] "
-               "[--delay-ms N] [--log-lookups]\n");
+               "[--delay-ms N] [--log-lookups] [--most-connections N] [--idle-seconds N]\n");
   return 2;
 }
 
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   int port = 0;
   int delayMs = 0;
   bool logLookups = false;
+  idq::ServerLimits limits;
   idq::AnswerMode mode = idq::AnswerMode::Normal;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
       port = std::atoi(argv[++i]);
     } else if (argument == "--delay-ms" && hasValue) {
       delayMs = std::atoi(argv[++i]);
+    } else if (argument == "--most-connections" && hasValue && std::atoi(argv[i + 1]) > 0) {
+      limits.connections = static_cast<unsigned>(std::atoi(argv[++i]));
+    } else if (argument == "--idle-seconds" && hasValue && std::atoi(argv[i + 1]) > 0) {
+      limits.idleSeconds = static_cast<unsigned>(std::atoi(argv[++i]));
     } else if (argument == "--log-lookups") {
       logLookups = true;
     } else if (argument == "--empty-body") {
@@ -57,7 +62,8 @@ int main(int argc, char** argv) {
   }
   if (!code.empty() && code.back() == '\r') code.pop_back();
 
-  idq::StandinServer server(idq::StandinService(code, mode), std::chrono::milliseconds(delayMs));
+  idq::StandinServer server(idq::StandinService(code, mode), std::chrono::milliseconds(delayMs),
+                            limits);
   // One line per lookup answered, for tests that count the requests.
   if (logLookups) {
     server.setLookupAnswered([] {

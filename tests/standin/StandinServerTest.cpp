@@ -190,37 +190,68 @@ TEST_F(StandinServerTest, TricklingClientsDoNotHoldUpOthers) {
   EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
 }
 
-TEST_F(StandinServerTest, SilentClientsThatReconnectDoNotStarveOthers) {
-  // Forty clients that connect and say nothing, and connect again as soon as they are dropped.
-  constexpr int kSilent = 40;
-  std::vector<Socket> silent;
-  for (int i = 0; i < kSilent; ++i) {
-    silent.emplace_back(standin_.port());
-    ASSERT_TRUE(silent.back().connected());
+// Clients that connect and say nothing, and connect again as soon as they are dropped, until
+// the end of the scope.
+class SilentClients {
+ public:
+  SilentClients(int port, int count) : port_(port) {
+    for (int i = 0; i < count; ++i) clients_.emplace_back(port);
+    thread_ = std::thread([this] { reconnect(); });
   }
-  std::atomic<bool> done{false};
-  std::atomic<int> reconnects{0};
-  std::thread reconnect([&] {
-    const auto end = std::chrono::steady_clock::now() + 2 * kDeadline;
-    while (!done && std::chrono::steady_clock::now() < end) {
+  ~SilentClients() {
+    done_ = true;
+    thread_.join();
+  }
+  SilentClients(const SilentClients&) = delete;
+  SilentClients& operator=(const SilentClients&) = delete;
+
+  [[nodiscard]] bool connected() const { return connected_; }
+
+ private:
+  void reconnect() {
+    const auto end = std::chrono::steady_clock::now() + 3 * kDeadline;
+    while (!done_ && std::chrono::steady_clock::now() < end) {
       std::vector<pollfd> ready;
-      for (const Socket& socket : silent) ready.push_back({socket.fd(), POLLIN, 0});
+      for (const Socket& client : clients_) ready.push_back({client.fd(), POLLIN, 0});
       if (poll(ready.data(), ready.size(), 20) <= 0) continue;
       for (std::size_t i = 0; i < ready.size(); ++i) {
         if (ready[i].revents == 0) continue;
-        silent[i] = Socket(standin_.port());
-        ++reconnects;
+        clients_[i] = Socket(port_);
+        if (!clients_[i].connected()) connected_ = false;
       }
     }
-  });
-  // Connected first, they are taken in first; each lookup after them is still answered.
-  for (int i = 0; i < 3; ++i) {
-    const std::string answer = exchange(standin_.port(), lookupRequest(kNumber));
-    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "lookup " << i << ": " << answer;
-    EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
   }
-  done = true;
-  reconnect.join();
+
+  int port_;
+  std::vector<Socket> clients_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> connected_{true};
+  std::thread thread_;
+};
+
+TEST_F(StandinServerTest, SilentClientsThatReconnectDoNotStarveOthers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+  };
+  // The second gives them twice the slots there are, for longer than the test runs.
+  const Case cases[] = {
+      {"room for them all", {}},
+      {"more of them than room", {"--most-connections", "20", "--idle-seconds", "60"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin_.stop();
+    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, c.switches));
+    const SilentClients silent(standin_.port(), 40);
+    // Connected first, they are taken in first; each lookup after them is still answered.
+    for (int i = 0; i < 3; ++i) {
+      const std::string answer = exchange(standin_.port(), lookupRequest(kNumber));
+      EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "lookup " << i << ": " << answer;
+      EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
+    }
+    EXPECT_TRUE(silent.connected());
+  }
 }
 
 TEST_F(StandinServerTest, ADelayedAnswerHoldsUpNoOtherClient) {
