@@ -1,22 +1,16 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "json/JsonDocument.h"
 #include "standin/StandinService.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/StandinProcess.h"
 #include "text/CodePage.h"
 
@@ -24,78 +18,14 @@ namespace idq {
 namespace {
 
 using namespace std::chrono_literals;
+using support::LoopbackClient;
+using support::SilentClients;
 using support::StandinProcess;
 
 constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
 constexpr const char* kNumber = "110101199003071234";
 // Every wait of these tests ends by then at the latest.
 constexpr auto kDeadline = 10s;
-
-// One client socket, closed at the end.
-class Socket {
- public:
-  explicit Socket(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd_ < 0) return;
-    const timeval limit{std::chrono::seconds(kDeadline).count(), 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  Socket& operator=(Socket&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-
-  [[nodiscard]] bool connected() const { return fd_ >= 0; }
-  [[nodiscard]] int fd() const { return fd_; }
-  // Whether anything has come in yet, without waiting.
-  [[nodiscard]] bool hasInput() const {
-    pollfd ready{fd_, POLLIN, 0};
-    return poll(&ready, 1, 0) > 0;
-  }
-  bool send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-  }
-  // Everything the server sends until it closes, or until the deadline.
-  std::string receiveAll() {
-    std::string received;
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left <= 0ms) break;
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-      char buffer[4096];
-      const ssize_t count = recv(fd_, buffer, sizeof buffer, 0);
-      if (count <= 0) break;
-      received.append(buffer, static_cast<std::size_t>(count));
-    }
-    return received;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 std::string lookupRequest(const std::string& query) {
   return "GET /IDcard?cardno=" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: APPCODE " +
@@ -104,9 +34,7 @@ std::string lookupRequest(const std::string& query) {
 
 // The whole answer to one request on a fresh connection; empty when there is none in time.
 std::string exchange(int port, const std::string& request) {
-  Socket client(port);
-  if (!client.connected() || !client.send(request)) return {};
-  return client.receiveAll();
+  return support::exchange(port, request, kDeadline);
 }
 
 std::string bodyOf(const std::string& answer) {
@@ -169,9 +97,9 @@ TEST_F(StandinServerTest, TricklingClientsDoNotHoldUpOthers) {
   // send nothing at all.
   constexpr int kClients = 20;
   constexpr int kTrickling = 16;
-  std::vector<Socket> slow;
+  std::vector<LoopbackClient> slow;
   for (int i = 0; i < kClients; ++i) {
-    slow.emplace_back(standin_.port());
+    slow.emplace_back(standin_.port(), kDeadline);
     ASSERT_TRUE(slow.back().connected());
   }
   std::atomic<bool> done{false};
@@ -190,45 +118,6 @@ TEST_F(StandinServerTest, TricklingClientsDoNotHoldUpOthers) {
   EXPECT_EQ(bodyOf(answer), StandinService::answerJson(kNumber));
 }
 
-// Clients that connect and say nothing, and connect again as soon as they are dropped, until
-// the end of the scope.
-class SilentClients {
- public:
-  SilentClients(int port, int count) : port_(port) {
-    for (int i = 0; i < count; ++i) clients_.emplace_back(port);
-    thread_ = std::thread([this] { reconnect(); });
-  }
-  ~SilentClients() {
-    done_ = true;
-    thread_.join();
-  }
-  SilentClients(const SilentClients&) = delete;
-  SilentClients& operator=(const SilentClients&) = delete;
-
-  [[nodiscard]] bool connected() const { return connected_; }
-
- private:
-  void reconnect() {
-    const auto end = std::chrono::steady_clock::now() + 3 * kDeadline;
-    while (!done_ && std::chrono::steady_clock::now() < end) {
-      std::vector<pollfd> ready;
-      for (const Socket& client : clients_) ready.push_back({client.fd(), POLLIN, 0});
-      if (poll(ready.data(), ready.size(), 20) <= 0) continue;
-      for (std::size_t i = 0; i < ready.size(); ++i) {
-        if (ready[i].revents == 0) continue;
-        clients_[i] = Socket(port_);
-        if (!clients_[i].connected()) connected_ = false;
-      }
-    }
-  }
-
-  int port_;
-  std::vector<Socket> clients_;
-  std::atomic<bool> done_{false};
-  std::atomic<bool> connected_{true};
-  std::thread thread_;
-};
-
 TEST_F(StandinServerTest, SilentClientsThatReconnectDoNotStarveOthers) {
   struct Case {
     const char* name;
@@ -243,7 +132,7 @@ TEST_F(StandinServerTest, SilentClientsThatReconnectDoNotStarveOthers) {
     SCOPED_TRACE(c.name);
     standin_.stop();
     ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, c.switches));
-    const SilentClients silent(standin_.port(), 40);
+    const SilentClients silent(standin_.port(), 40, kDeadline);
     // Connected first, they are taken in first; each lookup after them is still answered.
     for (int i = 0; i < 3; ++i) {
       const std::string answer = exchange(standin_.port(), lookupRequest(kNumber));
@@ -258,7 +147,7 @@ TEST_F(StandinServerTest, ADelayedAnswerHoldsUpNoOtherClient) {
   // Longer than a connection may stay idle: a delayed answer is not dropped for it.
   standin_.stop();
   ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, {"--delay-ms", "4000"}));
-  Socket delayed(standin_.port());
+  LoopbackClient delayed(standin_.port(), kDeadline);
   ASSERT_TRUE(delayed.connected());
   ASSERT_TRUE(delayed.send(lookupRequest(kNumber)));
   // Other requests, one after the other, are answered while the lookup waits.
