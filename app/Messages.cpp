@@ -92,6 +92,16 @@ QString settingsProblem(const SettingsProblem& problem) {
       return Messages::tr(
                  "settings file %1 can be changed by other users; make it private with chmod 600")
           .arg(file);
+    case SettingsFault::OwnedByOthers:
+      return Messages::tr(
+                 "settings file %1 belongs to another user; only a file of your own or root's is "
+                 "used")
+          .arg(file);
+    case SettingsFault::FolderOwnedByOthers:
+      return Messages::tr(
+                 "settings file %1 is in a folder that belongs to another user, %2; only folders "
+                 "of your own or root's are trusted")
+          .arg(file, detail);
     case SettingsFault::FolderOpenToOthers:
       return Messages::tr(
                  "settings file %1 is in a folder that other users can change; make it private "

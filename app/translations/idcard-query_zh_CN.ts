@@ -76,6 +76,14 @@
         <translation>设置文件 %1 可以被其他用户修改；请用 chmod 600 把它设为私有</translation>
     </message>
     <message>
+        <source>settings file %1 belongs to another user; only a file of your own or root&apos;s is used</source>
+        <translation>设置文件 %1 属于其他用户；只使用你自己或 root 的文件</translation>
+    </message>
+    <message>
+        <source>settings file %1 is in a folder that belongs to another user, %2; only folders of your own or root&apos;s are trusted</source>
+        <translation>设置文件 %1 所在的文件夹 %2 属于其他用户；只信任你自己或 root 的文件夹</translation>
+    </message>
+    <message>
         <source>settings file %1 is in a folder that other users can change; make it private with chmod 700 %2</source>
         <translation>设置文件 %1 所在的文件夹可以被其他用户修改；请用 chmod 700 %2 把它设为私有</translation>
     </message>
