@@ -1,8 +1,10 @@
 #include "app/SettingsDialog.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,13 +22,24 @@ namespace {
 
 const QSize kOuterSize(460, 270);
 
-// The code field. Qt makes a mouse selection in a field that shows its text the X PRIMARY
-// selection, which any X client may read; the code leaves this field only by an explicit copy
-// (Ctrl+C or the context menu). Qt copies on the release of the left button alone, so that
-// release reaches it as a release of no button; with dragging off, nothing else differs.
+// The code field. Qt makes a selection in a field that shows its text the X PRIMARY selection,
+// which any X client may read; the code leaves this field only by an explicit copy (Ctrl+C or
+// the context menu). Qt copies a mouse selection on the release of the left button, so that
+// release reaches it as a release of no button (with dragging off, nothing else differs); a
+// selection made from the keyboard is taken back from the X server at once, in the same turn
+// of the event loop, before any client can ask for its text.
 class CodeEdit : public QLineEdit {
  public:
-  using QLineEdit::QLineEdit;
+  explicit CodeEdit(QWidget* parent) : QLineEdit(parent) {
+    setDragEnabled(false);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::selectionChanged, this, [this, clipboard] {
+      if (!clipboard->ownsSelection() || !hasSelectedText()) return;
+      if (clipboard->text(QClipboard::Selection) == selectedText()) {
+        clipboard->clear(QClipboard::Selection);
+      }
+    });
+  }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -51,9 +64,13 @@ SettingsDialog::SettingsDialog(std::string path, SettingsOpening opening,
                                const std::string& address, QWidget* parent)
     : QDialog(parent), path_(std::move(path)) {
   WindowLook::makePlainWindow(*this);
-  // Over a window that stays on top, the dialog must too, or it would open beneath it.
-  if (parent != nullptr && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (parent != nullptr) {
+    // A dialog, so that the window manager keeps it over its window; over a window that stays
+    // on top, it must too, or it would open beneath it.
+    Qt::WindowFlags flags = (windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
+    flags.setFlag(Qt::WindowStaysOnTopHint,
+                  parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    setWindowFlags(flags);
   }
   createControls(opening);
   addressEdit_->setText(QString::fromStdString(address));
@@ -93,7 +110,6 @@ void SettingsDialog::createControls(SettingsOpening opening) {
   codeEdit_ = new CodeEdit(this);
   codeEdit_->setObjectName(QStringLiteral("appCode"));
   codeEdit_->setEchoMode(QLineEdit::Password);
-  codeEdit_->setDragEnabled(false);
   codeLabel_->setBuddy(codeEdit_);
 
   addressLabel_ = new QLabel(messages::settingsFieldLabel(SettingsKey::BaseAddress), this);
