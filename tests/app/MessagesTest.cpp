@@ -5,6 +5,7 @@
 
 #include "app/Messages.h"
 #include "app/query/Settings.h"
+#include "tests/support/SettingsProblems.h"
 
 namespace idq {
 namespace {
@@ -12,27 +13,19 @@ namespace {
 // A path holding place-holder marks is shown as it is, never filled in a second time, in
 // either language.
 TEST(MessagesTest, PathsShowExactlyAsTheyAre) {
-  const QString folder = QStringLiteral("/tmp/a%2b%1c/idcard-query");
-  const QString file = folder + QStringLiteral("/settings.ini");
+  const QString folder = QString::fromStdString(support::kMarkedFolder);
+  const QString file = QString::fromStdString(support::kMarkedFile);
   QTranslator chinese;
   ASSERT_TRUE(chinese.load(QStringLiteral(":/i18n/idcard-query_zh_CN.qm")));
   for (const bool inChinese : {false, true}) {
     SCOPED_TRACE(inChinese ? "Chinese" : "English");
     if (inChinese) QCoreApplication::installTranslator(&chinese);
-    for (int fault = static_cast<int>(SettingsFault::Missing);
-         fault <= static_cast<int>(SettingsFault::NotSaved); ++fault) {
-      SCOPED_TRACE(fault);
-      SettingsProblem problem;
-      problem.fault = static_cast<SettingsFault>(fault);
-      problem.key = SettingsKey::BaseAddress;
-      problem.file = file.toStdString();
-      const bool namesFolder = problem.fault == SettingsFault::FolderOpenToOthers ||
-                               problem.fault == SettingsFault::FolderOwnedByOthers;
-      problem.detail = namesFolder ? folder.toStdString() : "Permission denied";
+    for (const SettingsProblem& problem : support::everyMarkedSettingsProblem()) {
+      SCOPED_TRACE(static_cast<int>(problem.fault));
       const QString said = messages::settingsProblem(problem);
       EXPECT_TRUE(said.contains(file)) << said.toStdString();
       QString rest = QString(said).remove(file);
-      if (namesFolder) {
+      if (support::namesFolder(problem)) {
         EXPECT_TRUE(rest.contains(folder)) << said.toStdString();
       }
       EXPECT_FALSE(rest.remove(folder).contains(QLatin1Char('%'))) << said.toStdString();

@@ -4,6 +4,7 @@
 
 #include "app/lookup/LookupWords.h"
 #include "app/query/Settings.h"
+#include "tests/support/SettingsProblems.h"
 
 namespace idq {
 namespace {
@@ -19,24 +20,16 @@ std::string without(std::string text, const std::string& shown) {
 
 // A path holding place-holder marks is shown as it is, never filled in a second time.
 TEST(LookupWordsTest, PathsShowExactlyAsTheyAre) {
-  const std::string folder = "/tmp/a%2b%1c/idcard-query";
-  const std::string file = folder + "/settings.ini";
+  const std::string& folder = support::kMarkedFolder;
+  const std::string& file = support::kMarkedFile;
   for (const MessageLanguage language : {MessageLanguage::English, MessageLanguage::Chinese}) {
     SCOPED_TRACE(language == MessageLanguage::English ? "English" : "Chinese");
     const LookupWords words(language);
-    for (int fault = static_cast<int>(SettingsFault::Missing);
-         fault <= static_cast<int>(SettingsFault::NotSaved); ++fault) {
-      SCOPED_TRACE(fault);
-      SettingsProblem problem;
-      problem.fault = static_cast<SettingsFault>(fault);
-      problem.key = SettingsKey::BaseAddress;
-      problem.file = file;
-      const bool namesFolder = problem.fault == SettingsFault::FolderOpenToOthers ||
-                               problem.fault == SettingsFault::FolderOwnedByOthers;
-      problem.detail = namesFolder ? folder : "Permission denied";
+    for (const SettingsProblem& problem : support::everyMarkedSettingsProblem()) {
+      SCOPED_TRACE(static_cast<int>(problem.fault));
       const std::string said = words.settingsProblem(problem);
       EXPECT_NE(said.find(file), std::string::npos) << said;
-      if (namesFolder) {
+      if (support::namesFolder(problem)) {
         EXPECT_NE(without(said, file).find(folder), std::string::npos) << said;
       }
       EXPECT_EQ(without(without(said, file), folder).find('%'), std::string::npos) << said;
