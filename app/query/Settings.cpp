@@ -128,9 +128,10 @@ SettingsProblem folderChainFault(std::string folder, uid_t ownerBelow) {
   SettingsProblem problem;
   while (true) {
     struct stat status {};
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    const bool found = lstat(folder.c_str(), &status) == 0;
+    if (!found || !S_ISDIR(status.st_mode)) {
       problem.fault = SettingsFault::Unreadable;
-      problem.detail = std::strerror(errno != 0 ? errno : ENOTDIR);
+      problem.detail = std::strerror(found ? ENOTDIR : errno);
       return problem;
     }
     if (!ownedByUserOrRoot(status)) problem.fault = SettingsFault::FolderOwnedByOthers;
@@ -424,7 +425,11 @@ SettingsProblem Settings::write(const std::string& path, const std::string& appC
   }
   const std::string folder = folderOf(path);
   std::vector<std::string> made;
-  if (!makePrivateFolders(folder, made)) return notSaved(path, std::strerror(errno));
+  if (!makePrivateFolders(folder, made)) {
+    const int error = errno;
+    removeFolders(made);
+    return notSaved(path, std::strerror(error));
+  }
   // The same trust as read() gives the file, for the entry of the user's own about to be made.
   const std::string realFolder = realPathOf(folder);
   problem = realFolder.empty() ? notSaved(path, std::strerror(errno))
