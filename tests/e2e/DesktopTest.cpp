@@ -638,9 +638,8 @@ TEST_F(DesktopTest, CancellingTheSettingsAfterARefusedCodeLeavesTheFileAsItWas) 
     pressKey(dialog, key);
     ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s));
     EXPECT_EQ(readFile(settingsPath()), before);
-    EXPECT_EQ(std::filesystem::directory_iterator(folder_ + "/config/idcard-query")->path(),
-              settingsPath())
-        << "something else was written";
+    const std::filesystem::directory_iterator entries(folder_ + "/config/idcard-query");
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "something else was written";
   }
 }
 
