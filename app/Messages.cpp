@@ -3,6 +3,7 @@
 #include <QtCore/qcoreapplication.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <cstdio>
 
@@ -57,6 +58,15 @@ QString valueFault(SettingsFault fault) {
   }
 }
 
+// A label as a name in a sentence: without its mnemonic ("&c", or "(&C)" as Chinese labels
+// write it) and its closing colon.
+QString labelAsName(QString label) {
+  static const QRegularExpression mnemonic(QStringLiteral("\\(&[^&]\\)|&(?=[^&])"));
+  label.remove(mnemonic);
+  while (label.endsWith(QLatin1Char(':')) || label.endsWith(QChar(0xFF1A))) label.chop(1);
+  return label.trimmed();
+}
+
 }  // namespace
 
 namespace messages {
@@ -92,6 +102,16 @@ QString settingsProblem(const SettingsProblem& problem) {
       return Messages::tr(
                  "settings file %1 can be changed by other users; make it private with chmod 600")
           .arg(file);
+    case SettingsFault::OwnedByOthers:
+      return Messages::tr(
+                 "settings file %1 belongs to another user; only a file of your own or root's is "
+                 "used")
+          .arg(file);
+    case SettingsFault::FolderOwnedByOthers:
+      return Messages::tr(
+                 "settings file %1 is in a folder that belongs to another user, %2; only folders "
+                 "of your own or root's are trusted")
+          .arg(file, detail);
     case SettingsFault::FolderOpenToOthers:
       return Messages::tr(
                  "settings file %1 is in a folder that other users can change; make it private "
@@ -115,10 +135,16 @@ QString settingsReadableByOthers(const std::string& file) {
       .arg(QString::fromStdString(file));
 }
 
+QString settingsFieldLabel(SettingsKey key) {
+  return key == SettingsKey::AppCode ? Messages::tr("Application &code:")
+                                     : Messages::tr("Service &address:");
+}
+
 QString settingsEntryProblem(const SettingsProblem& problem) {
   if (problem.isNone()) return {};
   if (problem.key == SettingsKey::None) return settingsProblem(problem);
-  return Messages::tr("%1 %2").arg(keyName(problem.key), valueFault(problem.fault));
+  return Messages::tr("%1 %2").arg(labelAsName(settingsFieldLabel(problem.key)),
+                                   valueFault(problem.fault));
 }
 
 QString lookupModuleMissing() {
@@ -152,6 +178,21 @@ QString noStayOnTop() {
 
 QString fatalError(const char* what) {
   return Messages::tr("fatal error: %1").arg(Messages::tr(what));
+}
+
+QString usage() {
+  return Messages::tr(
+      "usage: idcard-query [--settings]\n"
+      "Looks up resident identity card numbers in a desktop window, on the lookup service named\n"
+      "in the settings file $XDG_CONFIG_HOME/idcard-query/settings.ini.\n"
+      "  --settings  change the application code and the service address in their dialog\n"
+      "  --help      show this help and exit\n"
+      "  --version   show the version and exit\n"
+      "See idcard-query(1).\n");
+}
+
+QString badCommandLine() {
+  return Messages::tr("unknown argument on the command line; see idcard-query --help");
 }
 
 }  // namespace messages

@@ -6,6 +6,7 @@
 namespace idq {
 
 struct SettingsProblem;
+enum class SettingsKey;
 
 // The desktop program's own messages, in the language of its translator (Chinese for a zh_*
 // locale, else English). The texts the windows have always had are not among them.
@@ -18,7 +19,10 @@ void installTranslator();
 [[nodiscard]] QString settingsProblem(const SettingsProblem& problem);
 // The one-line warning for a usable settings file that others can read.
 [[nodiscard]] QString settingsReadableByOthers(const std::string& file);
-// The problem as the settings dialog shows it under its fields: no file, just what is wrong.
+// The settings dialog's label of the field for a key, with its mnemonic.
+[[nodiscard]] QString settingsFieldLabel(SettingsKey key);
+// The problem as the settings dialog shows it under its fields: the field named by its label,
+// no file, just what is wrong.
 [[nodiscard]] QString settingsEntryProblem(const SettingsProblem& problem);
 [[nodiscard]] QString lookupModuleMissing();
 [[nodiscard]] QString lookupModuleUnloadable(const std::string& why);
@@ -27,6 +31,9 @@ void installTranslator();
 [[nodiscard]] QString coreDumpsStayOn();
 [[nodiscard]] QString noStayOnTop();
 [[nodiscard]] QString fatalError(const char* what);
+// The answer to --help, lines ended by "\n".
+[[nodiscard]] QString usage();
+[[nodiscard]] QString badCommandLine();
 
 }  // namespace messages
 

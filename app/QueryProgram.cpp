@@ -118,12 +118,18 @@ struct QueryProgram::Parts {
     if (querying) return;
     querying = true;
     view.forgetNotice();
-    CardQuery(state, services);
+    const QueryOutcome outcome = CardQuery(state, services);
     if (view.noticeOpened()) window.show();
     querying = false;
     idleWork.schedule();
     // A close asked for during the request, once the answer has been painted.
     if (waitingFetch.takeCloseRequest()) later.post([this] { window.close(); });
+    // After the close asked for, if any: the dialog opens only over a window still open.
+    if (codeRefused(outcome) && mendCode) {
+      later.post([this] {
+        if (window.isVisible()) mendCode();
+      });
+    }
   }
 
   // One step of what the next query would otherwise set up while the user waits; false once
@@ -156,6 +162,7 @@ struct QueryProgram::Parts {
   IdleWork idleWork;
   FirstPaintWatch firstPaint;
   AfterRepaints later;
+  std::function<void()> mendCode;
   bool everShown = false;
   bool querying = false;
   bool firstStepsDone = false;
@@ -184,6 +191,10 @@ void QueryProgram::show() {
 QueryWindow& QueryProgram::window() {
   parts_->createControls();
   return parts_->window;
+}
+
+void QueryProgram::setCodeRefused(std::function<void()> mend) {
+  parts_->mendCode = std::move(mend);
 }
 
 }  // namespace idq

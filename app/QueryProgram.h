@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/query/AppState.h"
@@ -34,6 +35,9 @@ class QueryProgram {
   void show();
   // The query window, its controls made and the created event run.
   [[nodiscard]] QueryWindow& window();
+  // Runs `mend` once the label has shown the heading of a query whose application code the
+  // service refused, while the window is still open.
+  void setCodeRefused(std::function<void()> mend);
 
  private:
   struct Parts;

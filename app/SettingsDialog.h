@@ -12,24 +12,48 @@ class QPushButton;
 
 namespace idq {
 
-// The first start's dialog: the application code (hidden unless the user asks to see it) and
-// the service's base address, with a line that says what is wrong with them as they are
-// typed, by the same rule that checks the settings file. Save writes the file and accepts;
-// Cancel and Esc reject and write nothing.
+struct AppState;
+
+// Why the settings dialog opens.
+enum class SettingsOpening {
+  // No settings file yet: both fields empty.
+  FirstStart,
+  // To change the existing file: its address filled in, the code to be typed again.
+  Existing,
+  // The service refused the code in use: as Existing, with a line that says so.
+  CodeRefused,
+};
+
+// The settings dialog: the application code (hidden unless the user asks to see it) and the
+// service's base address, with a line that says what is wrong with them once the user types,
+// by the same rule that checks the settings file. Save writes the file and accepts; when the
+// save fails the dialog stays open and says why. Cancel and Esc reject and write nothing.
 class SettingsDialog : public QDialog {
   Q_DECLARE_TR_FUNCTIONS(SettingsDialog)
 
  public:
   explicit SettingsDialog(std::string path, QWidget* parent = nullptr);
+  // `address` fills the address field; the code field starts empty and has the focus.
+  SettingsDialog(std::string path, SettingsOpening opening, const std::string& address,
+                 QWidget* parent = nullptr);
+
+  // After the service refused the code: the dialog over `window`, filled with the address in
+  // use. Once saved, the state's constant members are refilled from the file, so the next
+  // query uses the new code. False when the user cancelled, and nothing changes.
+  static bool mendRefusedCode(const std::string& path, AppState& state, QWidget& window);
+  // The dialog for the existing file, as `idcard-query --settings` opens it; false when the
+  // user cancelled.
+  static bool editFile(const std::string& path);
 
  protected:
   void accept() override;
 
  private:
-  void createControls();
+  void createControls(SettingsOpening opening);
   void check();
 
   std::string path_;
+  bool typed_ = false;
   QLabel* heading_ = nullptr;
   QLabel* codeLabel_ = nullptr;
   QLineEdit* codeEdit_ = nullptr;

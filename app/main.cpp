@@ -3,8 +3,10 @@
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QTimer>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/Messages.h"
 #include "app/PlatformChoice.h"
@@ -70,10 +72,32 @@ std::optional<idq::Settings> readOrAskSettings(const std::string& path) {
   return idq::Settings::read(path);
 }
 
+bool asks(int argc, char** argv, std::string_view option) {
+  for (int at = 1; at < argc; ++at) {
+    if (argv[at] == option) return true;
+  }
+  return false;
+}
+
+// --help and --version answer on standard output with no window and no display.
+int answerWithoutDisplay(int argc, char** argv) {
+  const QCoreApplication core(argc, argv);
+  idq::messages::installTranslator();
+  const QByteArray text = asks(argc, argv, "--help") ? idq::messages::usage().toLocal8Bit()
+                                                     : QByteArray("idcard-query " IDQ_VERSION "\n");
+  const bool written = std::fwrite(text.constData(), 1, text.size(), stdout) ==
+                           static_cast<std::size_t>(text.size()) &&
+                       std::fflush(stdout) == 0;
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   idq::installOutOfMemoryHandler();
+  if (asks(argc, argv, "--help") || asks(argc, argv, "--version")) {
+    return answerWithoutDisplay(argc, argv);
+  }
   // Before the settings bring the code into memory.
   const bool secretsProtected = idq::protectProcessSecrets();
   const bool stayOnTopImpossible = idq::applyPlatformChoice();
@@ -83,6 +107,13 @@ int main(int argc, char** argv) {
   idq::setFatalHandler(onFatalError);
   if (!secretsProtected) idq::printLine(idq::messages::coreDumpsStayOn());
   if (stayOnTopImpossible) idq::printLine(idq::messages::noStayOnTop());
+  // Qt has taken its own options out of argv.
+  const bool editSettings = argc == 2 && std::string_view(argv[1]) == "--settings";
+  if (argc > 1 && !editSettings) {
+    idq::printLine(idq::messages::badCommandLine());
+    return 2;
+  }
+  if (editSettings) return idq::SettingsDialog::editFile(idq::Settings::defaultPath()) ? 0 : 2;
 
   idq::AppState state;
   const ReleaseAtEnd release(state);
@@ -103,6 +134,10 @@ int main(int argc, char** argv) {
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
   idq::QueryProgram program(state, settings, fetch, decoding, documents);
+  program.setCodeRefused([&program, &state] {
+    static_cast<void>(idq::SettingsDialog::mendRefusedCode(idq::Settings::defaultPath(), state,
+                                                           program.window()));
+  });
   program.show();
   reportPaintedTextTo(program.window().resultLabel(),
                       qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE"));

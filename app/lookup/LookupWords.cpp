@@ -5,13 +5,24 @@
 namespace idq {
 namespace {
 
-// `%1`, `%2` in order, as the desktop program's catalogue writes its place-holders.
-std::string filled(std::string text, const std::string& first, const std::string& second = {}) {
-  for (const auto& [mark, value] : {std::pair{"%1", first}, std::pair{"%2", second}}) {
-    const auto at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, 2, value);
+// `%1` and `%2` filled in one pass, as the desktop program's catalogue writes its
+// place-holders: a value that itself holds "%2" (a path may) is shown as it is.
+std::string filled(const std::string& text, const std::string& first,
+                   const std::string& second = {}) {
+  std::string result;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool mark = text[at] == '%' && at + 1 < text.size();
+    if (mark && text[at + 1] == '1') {
+      result += first;
+      ++at;
+    } else if (mark && text[at + 1] == '2') {
+      result += second;
+      ++at;
+    } else {
+      result += text[at];
+    }
   }
-  return text;
+  return result;
 }
 
 }  // namespace
@@ -90,6 +101,17 @@ std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
                          "chmod 600",
                          "设置文件 %1 可以被其他用户修改；请用 chmod 600 把它设为私有"),
                     file);
+    case SettingsFault::OwnedByOthers:
+      return filled(pick("settings file %1 belongs to another user; only a file of your own or "
+                         "root's is used",
+                         "设置文件 %1 属于其他用户；只使用你自己或 root 的文件"),
+                    file);
+    case SettingsFault::FolderOwnedByOthers:
+      return filled(pick("settings file %1 is in a folder that belongs to another user, %2; only "
+                         "folders of your own or root's are trusted",
+                         "设置文件 %1 所在的文件夹 %2 属于其他用户；只信任你自己或 root "
+                         "的文件夹"),
+                    file, detail);
     case SettingsFault::FolderOpenToOthers:
       return filled(pick("settings file %1 is in a folder that other users can change; make it "
                          "private with chmod 700 %2",

@@ -119,4 +119,8 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   return outcome;
 }
 
+bool codeRefused(const QueryOutcome& outcome) {
+  return outcome.end == QueryEnd::Failed && (outcome.status == 401 || outcome.status == 403);
+}
+
 }  // namespace idq

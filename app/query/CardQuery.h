@@ -31,6 +31,10 @@ struct QueryOutcome {
 // error status is a refusal, never a result: the label shows the heading.
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services);
 
+// True when the service refused the application code (HTTP status 401 or 403): only another
+// code can help.
+[[nodiscard]] bool codeRefused(const QueryOutcome& outcome);
+
 // Every fixed text the result label can show after a query, the heading and the nine labels,
 // one per line, and a line of the digits and signs the values hold; for making glyphs ahead.
 [[nodiscard]] Text CardQueryLabelTexts();

@@ -1,6 +1,8 @@
 #include "app/query/Settings.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "text/Ascii.h"
 #include "web/Url.h"
@@ -35,11 +38,18 @@ bool isDigits(std::string_view text) {
 }
 
 // A value in double quotes stands for what is between them, as common INI readers take it.
+bool readsAsQuoted(std::string_view value) {
+  return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
 std::string_view unquoted(std::string_view value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    return value.substr(1, value.size() - 2);
-  }
-  return value;
+  return readsAsQuoted(value) ? value.substr(1, value.size() - 2) : value;
+}
+
+// What the reader turns back into `value`: quoted where the reader would take its own quotes
+// off. Values hold no blanks, so nothing else is lost on the way.
+std::string quotedForReading(const std::string& value) {
+  return readsAsQuoted(value) ? '"' + value + '"' : value;
 }
 
 struct IniValues {
@@ -91,9 +101,52 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool folderOpenToOthers(const std::string& folder) {
-  struct stat status {};
-  return stat(folder.c_str(), &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+bool ownedByUserOrRoot(const struct stat& status) {
+  return status.st_uid == geteuid() || status.st_uid == 0;
+}
+
+bool writableByOthers(const struct stat& status) {
+  return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The real path of a file or folder, links followed; empty with errno set when there is none.
+std::string realPathOf(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string result = real;
+  std::free(real);
+  return result;
+}
+
+// Whoever can change a folder on the way to the file can put another file in its place, as
+// OpenSSH's StrictModes reasons about authorized_keys. From the real folder `folder` up to "/",
+// each folder must belong to the user or to root and be writable by nobody else; a sticky
+// folder (such as /tmp) may be, when the entry below it is the user's own, since only its
+// owner can then rename or remove it. `ownerBelow` owns the entry in `folder` that is used.
+// None, or the fault with the folder at fault in `detail`.
+SettingsProblem folderChainFault(std::string folder, uid_t ownerBelow) {
+  SettingsProblem problem;
+  while (true) {
+    struct stat status {};
+    const bool found = lstat(folder.c_str(), &status) == 0;
+    if (!found || !S_ISDIR(status.st_mode)) {
+      problem.fault = SettingsFault::Unreadable;
+      problem.detail = std::strerror(found ? ENOTDIR : errno);
+      return problem;
+    }
+    if (!ownedByUserOrRoot(status)) problem.fault = SettingsFault::FolderOwnedByOthers;
+    const bool stickyOverOwn = (status.st_mode & S_ISVTX) != 0 && ownerBelow == geteuid();
+    if (problem.isNone() && writableByOthers(status) && !stickyOverOwn) {
+      problem.fault = SettingsFault::FolderOpenToOthers;
+    }
+    if (!problem.isNone()) {
+      problem.detail = folder;
+      return problem;
+    }
+    if (folder == "/") return problem;
+    ownerBelow = status.st_uid;
+    folder = folderOf(folder);
+  }
 }
 
 class FileDescriptor {
@@ -123,24 +176,51 @@ FileContent refused(SettingsFault fault, std::string detail = {}) {
   return file;
 }
 
+FileContent refused(SettingsProblem problem) {
+  FileContent file;
+  file.problem = std::move(problem);
+  return file;
+}
+
 // Reads through a descriptor that is checked first: a FIFO, a device or a huge file is
-// refused before a byte is read, and nothing blocks.
+// refused before a byte is read, and nothing blocks. Whoever can change the file, or a folder
+// on the way to it, can send the code elsewhere: the folders are checked before the file is
+// opened by its real path, and once they pass nobody else can swap what they hold.
 FileContent readSettingsFile(const std::string& path) {
-  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const std::string real = realPathOf(path);
+  if (real.empty()) {
+    return errno == ENOENT ? refused(SettingsFault::Missing)
+                           : refused(SettingsFault::Unreadable, std::strerror(errno));
+  }
+  struct stat named {};
+  if (lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    // Whoever can change the link's own folder can point the link elsewhere.
+    const std::string linkFolder = realPathOf(folderOf(path));
+    if (linkFolder.empty()) return refused(SettingsFault::Unreadable, std::strerror(errno));
+    if (SettingsProblem problem = folderChainFault(linkFolder, named.st_uid); !problem.isNone()) {
+      return refused(std::move(problem));
+    }
+  }
+  struct stat status {};
+  if (stat(real.c_str(), &status) != 0) {
+    return refused(SettingsFault::Unreadable, std::strerror(errno));
+  }
+  if (SettingsProblem problem = folderChainFault(folderOf(real), status.st_uid);
+      !problem.isNone()) {
+    return refused(std::move(problem));
+  }
+  const FileDescriptor fd(
+      open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
   if (fd.get() < 0) {
     return errno == ENOENT ? refused(SettingsFault::Missing)
                            : refused(SettingsFault::Unreadable, std::strerror(errno));
   }
-  struct stat status {};
   if (fstat(fd.get(), &status) != 0)
     return refused(SettingsFault::Unreadable, std::strerror(errno));
   if (S_ISDIR(status.st_mode)) return refused(SettingsFault::Directory);
   if (!S_ISREG(status.st_mode)) return refused(SettingsFault::NotRegularFile);
-  // Whoever can change the file or its folder can send the code elsewhere, as with ssh keys.
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refused(SettingsFault::OpenToOthers);
-  if (const std::string folder = folderOf(path); folderOpenToOthers(folder)) {
-    return refused(SettingsFault::FolderOpenToOthers, folder);
-  }
+  if (!ownedByUserOrRoot(status)) return refused(SettingsFault::OwnedByOthers);
+  if (writableByOthers(status)) return refused(SettingsFault::OpenToOthers);
   if (status.st_size > Settings::kMaxFileBytes) return refused(SettingsFault::TooLarge);
   // One byte more than allowed tells a file that grew since fstat.
   std::string bytes(static_cast<std::size_t>(Settings::kMaxFileBytes) + 1, '\0');
@@ -203,13 +283,72 @@ std::string withoutTrailingSlashes(std::string address) {
   return address;
 }
 
-// Each missing folder of the path made private; false when one cannot be made.
-bool makePrivateFolders(const std::string& folder) {
+// Each missing folder of the path made private, outermost first, each added to `made`; false
+// when one cannot be made.
+bool makePrivateFolders(const std::string& folder, std::vector<std::string>& made) {
   struct stat status {};
-  if (stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
+  if (stat(folder.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
   const std::string parent = folderOf(folder);
-  if (parent != folder && !makePrivateFolders(parent)) return false;
-  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+  if (parent != folder && !makePrivateFolders(parent, made)) return false;
+  if (mkdir(folder.c_str(), 0700) == 0) {
+    made.push_back(folder);
+    return true;
+  }
+  return errno == EEXIST;
+}
+
+// Removes the folders a failed save made, innermost first; errno is kept for the caller.
+void removeFolders(const std::vector<std::string>& made) {
+  const int error = errno;
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) rmdir(folder->c_str());
+  errno = error;
+}
+
+// While it lives, a write past the file-size limit fails with EFBIG in this thread instead of
+// ending the program by SIGXFSZ; a signal it caused is taken away before the mask is restored.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld() {
+    sigemptyset(&signal_);
+    sigaddset(&signal_, SIGXFSZ);
+    held_ = pthread_sigmask(SIG_BLOCK, &signal_, &previous_) == 0;
+  }
+  ~FileSizeSignalHeld() {
+    if (!held_) return;
+    const int error = errno;
+    const timespec now{};
+    while (sigtimedwait(&signal_, nullptr, &now) == SIGXFSZ) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = error;
+  }
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t signal_{};
+  sigset_t previous_{};
+  bool held_ = false;
+};
+
+// Writes all of `content` to the descriptor and to the disk; false with errno set.
+bool writeAll(int fd, const std::string& content) {
+  const FileSizeSignalHeld held;
+  for (std::size_t done = 0; done < content.size();) {
+    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return false;
+    if (wrote == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return fsync(fd) == 0;
 }
 
 SettingsProblem notSaved(const std::string& path, const char* why) {
@@ -285,33 +424,47 @@ SettingsProblem Settings::write(const std::string& path, const std::string& appC
     return problem;
   }
   const std::string folder = folderOf(path);
-  if (!makePrivateFolders(folder)) return notSaved(path, std::strerror(errno));
-  if (folderOpenToOthers(folder)) {
-    problem.fault = SettingsFault::FolderOpenToOthers;
+  std::vector<std::string> made;
+  if (!makePrivateFolders(folder, made)) {
+    const int error = errno;
+    removeFolders(made);
+    return notSaved(path, std::strerror(error));
+  }
+  // The same trust as read() gives the file, for the entry of the user's own about to be made.
+  const std::string realFolder = realPathOf(folder);
+  problem = realFolder.empty() ? notSaved(path, std::strerror(errno))
+                               : folderChainFault(realFolder, geteuid());
+  if (!problem.isNone()) {
+    removeFolders(made);
     problem.file = path;
-    problem.detail = folder;
     return problem;
   }
-  const std::string content = "[service]\nappCode = " + appCode +
-                              "\nbaseAddress = " + withoutTrailingSlashes(baseAddress) + "\n";
+  const std::string content =
+      "[service]\nappCode = " + quotedForReading(appCode) +
+      "\nbaseAddress = " + quotedForReading(withoutTrailingSlashes(baseAddress)) + "\n";
   // mkstemp makes the file with mode 0600, so the code is never readable by others.
   std::string temporary = folder + "/.settings.ini.XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return notSaved(path, std::strerror(errno));
-  bool written = fchmod(fd, 0600) == 0;
-  for (std::size_t done = 0; written && done < content.size();) {
-    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    written = wrote > 0;
-    if (written) done += static_cast<std::size_t>(wrote);
+  if (fd < 0) {
+    const int error = errno;
+    removeFolders(made);
+    return notSaved(path, std::strerror(error));
   }
-  written = written && fsync(fd) == 0;
-  const int error = errno;
-  close(fd);
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-    const int why = written ? errno : error;
+  bool saved = fchmod(fd, 0600) == 0 && writeAll(fd, content);
+  int error = errno;
+  // Some file systems report a failed write only when the file is closed.
+  if (close(fd) != 0 && saved) {
+    saved = false;
+    error = errno;
+  }
+  if (saved && rename(temporary.c_str(), path.c_str()) != 0) {
+    saved = false;
+    error = errno;
+  }
+  if (!saved) {
     unlink(temporary.c_str());
-    return notSaved(path, std::strerror(why));
+    removeFolders(made);
+    return notSaved(path, std::strerror(error));
   }
   // The rename itself reaches the disk with the folder.
   const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

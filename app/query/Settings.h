@@ -17,7 +17,10 @@ enum class SettingsFault {
   NotRegularFile,
   TooLarge,
   OpenToOthers,
-  FolderOpenToOthers,  // `detail` holds the folder
+  OwnedByOthers,
+  // `detail` holds the folder: the file's own or one above it.
+  FolderOpenToOthers,
+  FolderOwnedByOthers,
   Utf16,
   // One key's value; `key` says which.
   KeyMissing,
@@ -61,8 +64,11 @@ class Settings {
   // XDG_CONFIG_HOME is unset, empty or not absolute.
   [[nodiscard]] static std::string defaultPath();
 
-  // Reads and checks the file. On any fault the result is not valid, both values are empty and
-  // problem() says what is wrong.
+  // Reads and checks the file. Only a file that nobody else can change is trusted: the real file
+  // (links followed), its folder and every folder above it must belong to the user or to root
+  // and be writable by nobody else, save a sticky folder (such as /tmp) over an entry of the
+  // user's own. On any fault the result is not valid, both values are empty and problem() says
+  // what is wrong.
   [[nodiscard]] static Settings read(const std::string& path);
 
   // The checks of the two values, as read() makes them of a file's values; no file named.
@@ -71,8 +77,10 @@ class Settings {
 
   // Writes the two values to the file as a careful program writes a secret: the folder made
   // private where it is new, the file written privately under a temporary name and renamed
-  // into place. Only values that checkValues lets through are written; otherwise, or when
-  // the system refuses, the problem and nothing written.
+  // into place, so that read() gives back the values byte for byte. Only values that
+  // checkValues lets through are written, and only into a folder that read() would trust;
+  // otherwise, or when the system refuses (a full disk, a file-size limit), the problem, and
+  // nothing is left behind: no temporary file and no folder made for it.
   [[nodiscard]] static SettingsProblem write(const std::string& path, const std::string& appCode,
                                              const std::string& baseAddress);
 

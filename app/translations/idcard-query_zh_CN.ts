@@ -76,6 +76,14 @@
         <translation>设置文件 %1 可以被其他用户修改；请用 chmod 600 把它设为私有</translation>
     </message>
     <message>
+        <source>settings file %1 belongs to another user; only a file of your own or root&apos;s is used</source>
+        <translation>设置文件 %1 属于其他用户；只使用你自己或 root 的文件</translation>
+    </message>
+    <message>
+        <source>settings file %1 is in a folder that belongs to another user, %2; only folders of your own or root&apos;s are trusted</source>
+        <translation>设置文件 %1 所在的文件夹 %2 属于其他用户；只信任你自己或 root 的文件夹</translation>
+    </message>
+    <message>
         <source>settings file %1 is in a folder that other users can change; make it private with chmod 700 %2</source>
         <translation>设置文件 %1 所在的文件夹可以被其他用户修改；请用 chmod 700 %2 把它设为私有</translation>
     </message>
@@ -97,7 +105,7 @@
     </message>
     <message>
         <source>%1 %2</source>
-        <translation>%1 %2</translation>
+        <translation>%1%2</translation>
     </message>
     <message>
         <source>the lookup module idq-fetch.so is missing: it belongs beside the program or in ../lib/idcard-query; reinstall the program</source>
@@ -131,6 +139,36 @@
         <source>running as a Wayland client, where the window can neither centre itself nor stay on top of other windows</source>
         <translation>正以 Wayland 客户端运行，窗口既不能居中，也不能保持在其他窗口之上</translation>
     </message>
+    <message>
+        <source>Application &amp;code:</source>
+        <translation>应用代码(&amp;C)：</translation>
+    </message>
+    <message>
+        <source>Service &amp;address:</source>
+        <translation>服务地址(&amp;A)：</translation>
+    </message>
+    <message>
+        <source>usage: idcard-query [--settings]
+Looks up resident identity card numbers in a desktop window, on the lookup service named
+in the settings file $XDG_CONFIG_HOME/idcard-query/settings.ini.
+  --settings  change the application code and the service address in their dialog
+  --help      show this help and exit
+  --version   show the version and exit
+See idcard-query(1).
+</source>
+        <translation>用法：idcard-query [--settings]
+在桌面窗口中查询居民身份证号码，使用设置文件
+$XDG_CONFIG_HOME/idcard-query/settings.ini 所指定的查询服务。
+  --settings  在设置对话框中修改应用代码和服务地址
+  --help      显示本帮助并退出
+  --version   显示版本并退出
+详见 idcard-query(1)。
+</translation>
+    </message>
+    <message>
+        <source>unknown argument on the command line; see idcard-query --help</source>
+        <translation>命令行中有未知参数；请参阅 idcard-query --help</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -143,24 +181,20 @@
         <translation>设置将保存在 %1 中，只有您本人可以读取</translation>
     </message>
     <message>
-        <source>Application code:</source>
-        <translation>应用代码：</translation>
-    </message>
-    <message>
-        <source>Show the code</source>
-        <translation>显示代码</translation>
-    </message>
-    <message>
-        <source>Service address:</source>
-        <translation>服务地址：</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>保存</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>The service refused the application code: type the right one.</source>
+        <translation>查询服务拒绝了应用代码：请输入正确的代码。</translation>
+    </message>
+    <message>
+        <source>&amp;Show the code</source>
+        <translation>显示代码(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve</source>
+        <translation>保存(&amp;V)</translation>
     </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "app/SettingsDialog.h"
 #include "app/query/Settings.h"
@@ -62,11 +66,11 @@ TEST_F(SettingsDialogTest, SaysWhatIsWrongAsTheEntriesAreTyped) {
     const char* address;
     const char* said;  // a part of the line; "" for none
   } rows[] = {
-      {"", "", "appCode"},
-      {kCode, "", "baseAddress"},
+      {kCode, "", "Service address"},
+      {"", "", "Application code"},
       {kCode, "http://example.com", "https://"},
       {kCode, "https://x@idcard.example.com", "user name"},
-      {"a b", "https://idcard.example.com", "appCode"},
+      {"a b", "https://idcard.example.com", "Application code"},
       {kCode, "https://idcard.example.com", ""},
   };
   for (const auto& row : rows) {
@@ -81,7 +85,108 @@ TEST_F(SettingsDialogTest, SaysWhatIsWrongAsTheEntriesAreTyped) {
       EXPECT_TRUE(problem().contains(QString::fromLatin1(row.said))) << problem().toStdString();
     }
     EXPECT_FALSE(problem().contains(QString::fromLatin1(kCode)));
+    // The fields go by their labels in the dialog, not by the file's keys.
+    EXPECT_FALSE(problem().contains(QStringLiteral("appCode"))) << problem().toStdString();
+    EXPECT_FALSE(problem().contains(QStringLiteral("baseAddress"))) << problem().toStdString();
   }
+}
+
+TEST_F(SettingsDialogTest, SaysNothingBeforeTheUserTypes) {
+  EXPECT_TRUE(problem().isEmpty()) << problem().toStdString();
+  EXPECT_FALSE(save()->isEnabled());
+  QTest::keyClicks(code(), QStringLiteral("x"));
+  EXPECT_TRUE(problem().contains(QStringLiteral("Service address"))) << problem().toStdString();
+}
+
+// Tab goes through the controls in the order they stand on screen, the address straight after
+// the code.
+TEST_F(SettingsDialogTest, TabFollowsTheScreenAndTheAddressFollowsTheCode) {
+  code()->setText(QString::fromLatin1(kCode));
+  address()->setText(QStringLiteral("https://idcard.example.com"));
+  std::vector<QWidget*> chain = {code()};
+  for (int step = 0; step < 8; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QApplication::focusWidget() == code()) break;
+    chain.push_back(QApplication::focusWidget());
+  }
+  ASSERT_EQ(QApplication::focusWidget(), code()) << "Tab does not come round";
+  ASSERT_GE(chain.size(), 5u);
+  EXPECT_EQ(chain[1], address());
+  EXPECT_EQ(chain[2], child<QCheckBox>("showCode"));
+  // Each next control stands lower, or on the same line further right.
+  for (std::size_t at = 1; at < chain.size(); ++at) {
+    const QRect before(chain[at - 1]->mapTo(dialog.get(), QPoint()), chain[at - 1]->size());
+    const QRect next(chain[at]->mapTo(dialog.get(), QPoint()), chain[at]->size());
+    SCOPED_TRACE(chain[at]->objectName().toStdString());
+    const bool sameLine = next.top() < before.bottom() && before.top() < next.bottom();
+    EXPECT_TRUE(sameLine ? next.left() > before.left() : next.top() > before.top());
+  }
+}
+
+TEST_F(SettingsDialogTest, EachLabelHasAMnemonic) {
+  QTest::keyClick(dialog.get(), Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), address());
+  QTest::keyClick(dialog.get(), Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), code());
+  QTest::keyClick(dialog.get(), Qt::Key_S, Qt::AltModifier);
+  // A mnemonic clicks its box as an animated click.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return child<QCheckBox>("showCode")->isChecked(); }, 2000));
+  EXPECT_EQ(code()->echoMode(), QLineEdit::Normal);
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->buddy() == nullptr) continue;
+    EXPECT_TRUE(label->text().contains(QLatin1Char('&'))) << label->text().toStdString();
+  }
+}
+
+// After the service refused the code: the address in use, an empty code field to type the
+// right one into, and one line that says why the dialog is there.
+TEST(SettingsDialogOpeningTest, ARefusedCodeAsksForTheCodeAgain) {
+  support::TemporaryFolder folder;
+  const std::string address = "http://127.0.0.1:8080";
+  const struct {
+    const char* name;
+    SettingsOpening opening;
+    bool saysRefused;
+  } rows[] = {
+      {"code refused", SettingsOpening::CodeRefused, true},
+      {"existing file", SettingsOpening::Existing, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SettingsDialog dialog(folder.filePath("settings.ini"), row.opening, address);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 2000));
+    auto* code = dialog.findChild<QLineEdit*>(QStringLiteral("appCode"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("baseAddress"))->text().toStdString(),
+              address);
+    EXPECT_TRUE(code->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), code);
+    auto* refused = dialog.findChild<QLabel*>(QStringLiteral("refused"));
+    EXPECT_EQ(refused->isVisible(), row.saysRefused);
+    if (row.saysRefused) {
+      EXPECT_TRUE(refused->text().contains(QStringLiteral("refused")));
+    }
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("problem"))->text().isEmpty());
+  }
+}
+
+// A save the system cuts short (a file-size limit that would end the program by SIGXFSZ) keeps
+// the dialog open, says why, and leaves nothing behind.
+TEST_F(SettingsDialogTest, ASaveCutShortSaysWhyAndLeavesNothing) {
+  code()->setText(QString::fromLatin1(kCode));
+  address()->setText(QStringLiteral("https://idcard.example.com"));
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const rlimit small{40, previous.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  QTest::mouseClick(save(), Qt::LeftButton);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+  EXPECT_TRUE(problem().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << problem().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(folder.filePath("idcard-query")))
+      << "something was left behind";
 }
 
 TEST_F(SettingsDialogTest, ReturnSavesAPrivateFileOnlyWhenTheEntriesAreValid) {

@@ -576,6 +576,168 @@ TEST_F(DesktopTest, AMissingOrBrokenLookupModuleEndsTheProgramWithStatusTwo) {
   }
 }
 
+// The code field, where the settings dialog lays it out, for the mouse.
+constexpr int kCodeFieldX = 200;
+constexpr int kCodeFieldY = 88;
+
+// A wrong code: the label shows the heading and the settings dialog opens over the query window
+// with the address in use. A corrected code saved there is used by the next click, without a
+// restart; the file is rewritten privately.
+TEST_F(DesktopTest, ARefusedCodeOpensTheSettingsAndTheSavedCodeIsUsedAtOnce) {
+  const std::string address = startStandin();
+  // The stand-in refuses any other code with status 401.
+  writeSettings("[service]\nappCode = 00000000000000000000000000000000\nbaseAddress = " + address +
+                "\n");
+  startProgram();
+  const std::string window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+  typeAndClick(window, "110101199003071234");
+  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  EXPECT_NE(property(dialog, "WM_TRANSIENT_FOR").find(runCommand("printf 0x%x " + window)),
+            std::string::npos)
+      << "the dialog is not over the query window: " << property(dialog, "WM_TRANSIENT_FOR")
+      << runCommand("printf 0x%x " + window);
+  // The focus is in the empty code field; the address is the one in use.
+  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
+             std::string(kCode));
+  pressKey(dialog, "Return");
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s));
+  EXPECT_EQ(readFile(settingsPath()),
+            "[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  struct stat status {};
+  ASSERT_EQ(stat(settingsPath().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  clearCardNumber(window);
+  typeAndClick(window, "110101199003071234");
+  EXPECT_TRUE(paintedIs(kBeijingLines)) << readFile(paintedPath());
+}
+
+TEST_F(DesktopTest, CancellingTheSettingsAfterARefusedCodeLeavesTheFileAsItWas) {
+  const std::string address = startStandin();
+  writeSettings(
+      "[service]\r\n; wrong\r\nappCode=\"00000000000000000000000000000000\"\r\n"
+      "baseAddress = " +
+      address + "\r\n");
+  const std::string before = readFile(settingsPath());
+  startProgram();
+  const std::string window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+  for (const char* key : {"Escape", "alt+F4"}) {
+    SCOPED_TRACE(key);
+    clearCardNumber(window);
+    typeAndClick(window, "110101199003071234");
+    EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+    const std::string dialog = waitForWindow(program_.pid(), 460, 270);
+    ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+    runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 abc");
+    pressKey(dialog, key);
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s));
+    EXPECT_EQ(readFile(settingsPath()), before);
+    const std::filesystem::directory_iterator entries(folder_ + "/config/idcard-query");
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "something else was written";
+  }
+}
+
+// With the code shown, selecting it with the mouse does not make it the X PRIMARY selection,
+// which any X client can read; an explicit copy still copies it.
+TEST_F(DesktopTest, TheCodeLeavesTheSettingsDialogOnlyByAnExplicitCopy) {
+  std::filesystem::remove_all(folder_ + "/config/idcard-query");
+  startProgram();
+  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
+             std::string(kCode));
+  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 key alt+s sleep 0.3");
+  const auto primary = [] { return runCommand("xclip -o -selection primary 2>/dev/null", 3); };
+  const struct {
+    const char* name;
+    std::string select;
+  } rows[] = {
+      {"double click", "mousemove --window " + dialog + " " + std::to_string(kCodeFieldX) + " " +
+                           std::to_string(kCodeFieldY) + " click --repeat 2 --delay 80 1"},
+      {"drag", "mousemove --window " + dialog + " 125 " + std::to_string(kCodeFieldY) +
+                   " mousedown 1 mousemove --window " + dialog + " 450 " +
+                   std::to_string(kCodeFieldY) + " sleep 0.2 mouseup 1"},
+      {"select all", "key ctrl+a"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    runCommand("xdotool windowactivate --sync " + dialog + " " + row.select + " sleep 0.4");
+    EXPECT_EQ(primary().find(kCode), std::string::npos) << "the code is the X selection";
+  }
+  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 key alt+s sleep 0.3");
+  EXPECT_EQ(primary().find(kCode), std::string::npos) << "the code is the X selection";
+  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 key alt+s sleep 0.3");
+  runCommand("xdotool windowactivate --sync " + dialog +
+             " sleep 0.2 key alt+c sleep 0.2 key ctrl+a sleep 0.1 key ctrl+c");
+  EXPECT_TRUE(waitFor(
+      [&] { return runCommand("xclip -o -selection clipboard 2>/dev/null", 3) == kCode; }, 5s))
+      << "an explicit copy does not copy: " << runCommand("xclip -o -selection clipboard 2>&1", 3);
+}
+
+// --settings opens the same dialog for the existing file: its address, the code typed again.
+TEST_F(DesktopTest, TheSettingsOptionChangesTheExistingFile) {
+  const std::string address = startStandin();
+  writeSettings("[service]\nappCode = 00000000000000000000000000000000\nbaseAddress = " + address +
+                "\n");
+  const std::string before = readFile(settingsPath());
+  const auto start = [&] {
+    return program_.start({IDQ_PROGRAM_PATH, "--settings"},
+                          {{"XDG_CONFIG_HOME", folder_ + "/config"},
+                           {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
+                           {"LANG", "C.UTF-8"}},
+                          folder_ + "/program.out", folder_ + "/program.err");
+  };
+  ASSERT_TRUE(start());
+  std::string dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  pressKey(dialog, "Escape");
+  int status = -1;
+  ASSERT_TRUE(program_.waitExit(10s, status));
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(readFile(settingsPath()), before);
+
+  ASSERT_TRUE(start());
+  dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
+             std::string(kCode));
+  pressKey(dialog, "Return");
+  ASSERT_TRUE(program_.waitExit(10s, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(settingsPath()),
+            "[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+}
+
+// --help and --version need no display: they answer on standard output and end.
+TEST_F(DesktopTest, HelpAndVersionAnswerWithoutADisplay) {
+  const struct {
+    const char* option;
+    const char* said;
+  } rows[] = {{"--help", "usage: idcard-query [--settings]\n"}, {"--version", "idcard-query "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    ASSERT_TRUE(program_.start({IDQ_PROGRAM_PATH, row.option},
+                               {{"DISPLAY", ""},
+                                {"WAYLAND_DISPLAY", ""},
+                                {"QT_QPA_PLATFORM", ""},
+                                {"XDG_CONFIG_HOME", folder_ + "/none"},
+                                {"LANG", "C.UTF-8"}},
+                               folder_ + "/program.out", folder_ + "/program.err"));
+    int status = -1;
+    ASSERT_TRUE(program_.waitExit(10s, status));
+    EXPECT_EQ(status, 0) << readFile(folder_ + "/program.err");
+    EXPECT_EQ(readFile(folder_ + "/program.out").rfind(row.said, 0), 0u)
+        << readFile(folder_ + "/program.out");
+    EXPECT_EQ(readFile(folder_ + "/program.err"), "");
+  }
+}
+
 }  // namespace
 }  // namespace idq::e2e
 

@@ -282,5 +282,27 @@ TEST_F(AppStateTest, ReleaseLeavesNothingOfTheRunBehind) {
   EXPECT_EQ(journal.addresses[1].find("svc.example"), std::string::npos);
 }
 
+// Only a refusal of the code itself asks for another code; other failures do not.
+TEST(CodeRefusedTest, OnlyStatus401Or403OfAFailedExchange) {
+  const struct {
+    const char* name;
+    QueryOutcome outcome;
+    bool refused;
+  } rows[] = {
+      {"401", {QueryEnd::Failed, 401, Text("HTTP status 401")}, true},
+      {"403", {QueryEnd::Failed, 403, Text("HTTP status 403")}, true},
+      {"400", {QueryEnd::Failed, 400, Text("HTTP status 400")}, false},
+      {"404", {QueryEnd::Failed, 404, Text("HTTP status 404")}, false},
+      {"500", {QueryEnd::Failed, 500, Text("HTTP status 500")}, false},
+      {"no answer", {QueryEnd::Failed, 0, Text("Connection refused")}, false},
+      {"shown", {QueryEnd::Shown, 200, Text()}, false},
+      {"heading", {QueryEnd::Heading, 200, Text()}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(codeRefused(row.outcome), row.refused);
+  }
+}
+
 }  // namespace
 }  // namespace idq

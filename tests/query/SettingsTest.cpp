@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,6 +298,193 @@ TEST_F(SettingsTest, WriteRefusesWhatTheReadWouldRefuse) {
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "something was written";
   }
   chmod(folderPath.c_str(), 0700);
+}
+
+// The real file, its folder and every folder above it must be beyond others' reach: whoever
+// can change one of them can send the code elsewhere.
+TEST_F(SettingsTest, OnlyAFileNobodyElseCanChangeIsTrusted) {
+  const std::string content =
+      "[service]\nappCode=" + std::string(kCode) + "\nbaseAddress=https://api.example.com\n";
+  const bool root = geteuid() == 0;
+  constexpr uid_t kOther = 65534;
+  const std::string base = folder.path();
+  // Folders of every kind, each holding a private settings.ini.
+  const auto privateFile = [&](const std::string& where, mode_t mode) {
+    std::filesystem::create_directories(where);
+    chmod(where.c_str(), mode);
+    const std::string path = where + "/settings.ini";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    chmod(path.c_str(), 0600);
+    return path;
+  };
+  const std::string open = privateFile(base + "/open", 0777);
+  const std::string safe = privateFile(base + "/safe", 0700);
+  const std::string underOpen = privateFile(base + "/open-parent/private", 0700);
+  chmod((base + "/open-parent").c_str(), 0777);
+  const std::string underSticky = privateFile(base + "/sticky-parent/private", 0700);
+  chmod((base + "/sticky-parent").c_str(), 01777);
+  const std::string inSticky = privateFile(base + "/sticky", 01777);
+  const std::string linkFolder = base + "/links";
+  mkdir(linkFolder.c_str(), 0700);
+  const std::string linkToOpen = linkFolder + "/to-open.ini";
+  symlink(open.c_str(), linkToOpen.c_str());
+  const std::string linkToSafe = linkFolder + "/to-safe.ini";
+  symlink(safe.c_str(), linkToSafe.c_str());
+  const std::string linkInOpen = base + "/open/to-safe.ini";
+  symlink(safe.c_str(), linkInOpen.c_str());
+  const std::string others = privateFile(base + "/others-file", 0700);
+  const std::string othersFolder = privateFile(base + "/others-folder", 0700);
+  const std::string othersAbove = privateFile(base + "/others-above/private", 0700);
+  if (root) {
+    ASSERT_EQ(chown(others.c_str(), kOther, kOther), 0);
+    ASSERT_EQ(chown((base + "/others-folder").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(chown((base + "/others-above").c_str(), kOther, kOther), 0);
+  }
+  const struct {
+    const char* name;
+    const std::string& path;
+    SettingsFault fault;
+    std::string folderAtFault;
+    bool needsRoot;
+  } rows[] = {
+      {"a private file in a private folder", safe, SettingsFault::None, "", false},
+      {"a file in a folder anyone may write", open, SettingsFault::FolderOpenToOthers,
+       base + "/open", false},
+      {"a private folder in a parent anyone may write", underOpen,
+       SettingsFault::FolderOpenToOthers, base + "/open-parent", false},
+      {"a private folder in a sticky parent", underSticky, SettingsFault::None, "", false},
+      {"a file of one's own in a sticky folder", inSticky, SettingsFault::None, "", false},
+      {"a link into a folder anyone may write", linkToOpen, SettingsFault::FolderOpenToOthers,
+       base + "/open", false},
+      {"a link into a private folder", linkToSafe, SettingsFault::None, "", false},
+      {"a link in a folder anyone may write", linkInOpen, SettingsFault::FolderOpenToOthers,
+       base + "/open", false},
+      {"a file of another user", others, SettingsFault::OwnedByOthers, "", true},
+      {"a folder of another user", othersFolder, SettingsFault::FolderOwnedByOthers,
+       base + "/others-folder", true},
+      {"a folder above of another user", othersAbove, SettingsFault::FolderOwnedByOthers,
+       base + "/others-above", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.needsRoot && !root) continue;
+    const Settings settings = Settings::read(row.path);
+    EXPECT_EQ(settings.problem().fault, row.fault);
+    EXPECT_EQ(settings.problem().detail, row.folderAtFault);
+    EXPECT_EQ(settings.problem().file, row.fault == SettingsFault::None ? "" : row.path);
+    EXPECT_EQ(settings.isValid(), row.fault == SettingsFault::None);
+    EXPECT_EQ(settings.appCode().isEmpty(), row.fault != SettingsFault::None);
+  }
+}
+
+TEST_F(SettingsTest, WriteTrustsItsFolderAsTheReadDoesAndMakesNothingElse) {
+  const std::string base = folder.path();
+  mkdir((base + "/open").c_str(), 0777);
+  chmod((base + "/open").c_str(), 0777);
+  mkdir((base + "/sticky").c_str(), 0777);
+  chmod((base + "/sticky").c_str(), 01777);
+  const struct {
+    const char* name;
+    std::string path;
+    SettingsFault fault;
+    std::string folderAtFault;
+  } rows[] = {
+      {"a new folder in a parent anyone may write", base + "/open/idcard-query/settings.ini",
+       SettingsFault::FolderOpenToOthers, base + "/open"},
+      {"a folder anyone may write", base + "/open/settings.ini", SettingsFault::FolderOpenToOthers,
+       base + "/open"},
+      {"a new folder in a sticky parent", base + "/sticky/idcard-query/settings.ini",
+       SettingsFault::None, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SettingsProblem problem = Settings::write(row.path, kCode, "https://a.example");
+    EXPECT_EQ(problem.fault, row.fault);
+    EXPECT_EQ(problem.detail, row.folderAtFault);
+    if (row.fault == SettingsFault::None) {
+      EXPECT_TRUE(Settings::read(row.path).isValid());
+    } else {
+      EXPECT_TRUE(std::filesystem::is_empty(base + "/open")) << "something was written";
+    }
+  }
+}
+
+// Saving and reading are one rule: every value that may be saved reads back byte for byte, and
+// what may not be saved is refused by the same check as the dialog's.
+TEST_F(SettingsTest, EveryPrintableCharacterReadsBackAsWritten) {
+  const std::string path = folder.filePath("settings.ini");
+  int saved = 0;
+  for (char c = 0x21; c <= 0x7E; ++c) {
+    const std::string one(1, c);
+    const std::string codes[] = {one,        one + one, one + "Q1" + one, "Q" + one + "1",
+                                 one + "Q1", "Q1" + one};
+    const std::string addresses[] = {"https://a" + one + "b", "https://a" + one,
+                                     "http://127.0.0.1:8" + one, one + "https://a" + one};
+    for (const std::string& code : codes) {
+      for (const std::string& address : addresses) {
+        SCOPED_TRACE(code + " " + address);
+        const SettingsProblem problem = Settings::write(path, code, address);
+        EXPECT_EQ(problem.fault, Settings::checkValues(code, address).fault);
+        if (!problem.isNone()) continue;
+        ++saved;
+        const Settings settings = Settings::read(path);
+        ASSERT_TRUE(settings.isValid()) << static_cast<int>(settings.problem().fault);
+        EXPECT_EQ(settings.appCode(), Text(code));
+        std::string expected = address;
+        while (expected.back() == '/') expected.pop_back();
+        EXPECT_EQ(settings.baseAddress(), Text(expected));
+      }
+    }
+  }
+  EXPECT_GT(saved, 94 * 6);
+  // The case the eye catches: a code in double quotes.
+  ASSERT_TRUE(Settings::write(path, "\"Q1\"", "https://a.example").isNone());
+  EXPECT_EQ(Settings::read(path).appCode(), Text("\"Q1\""));
+}
+
+// A save that the system cuts short, here by a file-size limit that would otherwise end the
+// program by SIGXFSZ, says why and leaves neither a temporary file nor a new folder.
+TEST_F(SettingsTest, ASaveCutShortLeavesNothingBehind) {
+  const std::string path = folder.filePath("new/idcard-query/settings.ini");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{40, 40};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const SettingsProblem problem = Settings::write(path, kCode, "https://api.example.com");
+      const bool said = problem.fault == SettingsFault::NotSaved && problem.file == path &&
+                        problem.detail == std::strerror(EFBIG);
+      _exit(said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the problem does not say the file grew too large";
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "something was left behind";
+  }
+  // An existing folder and file stay as they were.
+  ASSERT_TRUE(Settings::write(path, kCode, "https://old.example").isNone());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{40, 40};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(Settings::write(path, kCode, "https://new.example").isNone() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Settings::read(path).baseAddress(), Text("https://old.example"));
+  int entries = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder.filePath("new/idcard-query"))) {
+    static_cast<void>(entry);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 }
 
 TEST(SettingsPathTest, FollowsXdgConfigHome) {
