@@ -327,11 +327,11 @@ TEST_F(SettingsTest, OnlyAFileNobodyElseCanChangeIsTrusted) {
   const std::string linkFolder = base + "/links";
   mkdir(linkFolder.c_str(), 0700);
   const std::string linkToOpen = linkFolder + "/to-open.ini";
-  symlink(open.c_str(), linkToOpen.c_str());
+  ASSERT_EQ(symlink(open.c_str(), linkToOpen.c_str()), 0);
   const std::string linkToSafe = linkFolder + "/to-safe.ini";
-  symlink(safe.c_str(), linkToSafe.c_str());
+  ASSERT_EQ(symlink(safe.c_str(), linkToSafe.c_str()), 0);
   const std::string linkInOpen = base + "/open/to-safe.ini";
-  symlink(safe.c_str(), linkInOpen.c_str());
+  ASSERT_EQ(symlink(safe.c_str(), linkInOpen.c_str()), 0);
   const std::string others = privateFile(base + "/others-file", 0700);
   const std::string othersFolder = privateFile(base + "/others-folder", 0700);
   const std::string othersAbove = privateFile(base + "/others-above/private", 0700);
