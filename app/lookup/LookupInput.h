@@ -8,8 +8,8 @@ namespace idq {
 
 // One number as the operator gave it, and where it came from.
 struct LookupInput {
-  // The number as given; from standard input without the blanks around it. Of a number longer than kMaxNumberBytes only
-  // kMaxNumberBytes + 1 bytes are kept: enough to refuse it.
+  // The number as given; from standard input without the blanks around it. Of a number longer than
+  // kMaxNumberBytes only kMaxNumberBytes + 1 bytes are kept: enough to refuse it.
   std::string number;
   // The line of standard input it stands on (from 1), or 0 for an argument.
   int line = 0;

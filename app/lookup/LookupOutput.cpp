@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "app/lookup/NumberForm.h"
-
 #include "text/CodePage.h"
 
 namespace idq {
@@ -12,9 +11,21 @@ namespace {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// Valid UTF-8, whatever the bytes: the conversion turns invalid sequences into U+FFFD.
+// Valid UTF-8, whatever the bytes: each byte that is not part of a character becomes U+FFFD.
 std::string validUtf8(std::string_view bytes) {
-  return Utf16ToText(TextToUtf16(Text(bytes), kUtf8CodePage), kUtf8CodePage).bytes();
+  std::string valid;
+  valid.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = utf8CharacterLength(bytes, at);
+    if (length == 0) {
+      valid += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      valid.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return valid;
 }
 
 std::string fieldName(const Text& path) {
@@ -55,20 +66,15 @@ std::string visibleText(std::string_view bytes) {
       shown.push_back(static_cast<char>(c));
     } else {
       // A whole UTF-8 character, unless it is a C1 control (U+0080 to U+009F, C2 80 to C2 9F).
-      std::size_t length = 0;
-      for (std::size_t size = 2; size <= 4 && length == 0; ++size) {
-        if (at + size <= bytes.size() && isUtf8(bytes.substr(at, size))) length = size;
-      }
+      const std::size_t length = utf8CharacterLength(bytes, at);
       const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0;
       if (length == 0 || c1) {
         appendHex(shown, c);
-        if (c1) appendHex(shown, static_cast<unsigned char>(bytes[at + 1]));
-        at += c1 ? 2 : 1;
+      } else {
+        shown.append(bytes.substr(at, length));
+        at += length;
         continue;
       }
-      shown.append(bytes.substr(at, length));
-      at += length;
-      continue;
     }
     ++at;
   }
@@ -144,15 +150,17 @@ std::string resultJson(const JsonNumber& number, const std::vector<FieldRead>& r
   return line;
 }
 
-std::string checkJson(const JsonNumber& number, const NumberCheck& check,
-                      std::string_view reason) {
+std::string checkJson(const JsonNumber& number, const NumberCheck& check, std::string_view reason) {
   std::string line = jsonHead(number) + ",\"valid\":" + (check.valid ? "true" : "false");
   if (!reason.empty()) return line + ",\"refused\":" + jsonString(reason) + "}\n";
   line += ",\"digits\":" + std::to_string(check.digits);
   line += ",\"checkCharacter\":" + jsonString(std::string(1, check.checkCharacter));
-  if (check.digits == 18) line += std::string(",\"checkRight\":") + (check.checkRight ? "true" : "false");
-  if (!check.eighteenDigits.empty()) line += ",\"eighteenDigits\":" + jsonString(check.eighteenDigits);
-  line += ",\"birthday\":" + (check.birthday.empty() ? std::string("null") : jsonString(check.birthday));
+  if (check.digits == 18)
+    line += std::string(",\"checkRight\":") + (check.checkRight ? "true" : "false");
+  if (!check.eighteenDigits.empty())
+    line += ",\"eighteenDigits\":" + jsonString(check.eighteenDigits);
+  line += ",\"birthday\":" +
+          (check.birthday.empty() ? std::string("null") : jsonString(check.birthday));
   line += std::string(",\"sex\":") + (check.sex == Sex::Male ? "\"male\"" : "\"female\"");
   return line + "}\n";
 }

@@ -301,8 +301,11 @@ class RunOutput {
     const bool written =
         std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
     if (!written) failure_ = std::strerror(errno != 0 ? errno : EIO);
+    written_ = written_ || written;
     return written;
   }
+  // Whether a write has reached standard output yet.
+  [[nodiscard]] bool written() const { return written_; }
   [[nodiscard]] const std::string& failure() const { return failure_; }
 
   void say(const std::string& line) {
@@ -340,6 +343,7 @@ class RunOutput {
   bool progress_;
   std::size_t shownWidth_ = 0;
   std::string failure_;
+  bool written_ = false;
 };
 
 enum class Stop { No, GaveNothing, CodeRefused, OutputFailed, Interrupted };
@@ -380,7 +384,7 @@ class Batch {
       pollfd watched[2] = {{signals.descriptor(), POLLIN, 0},
                            {pool ? pool->eventDescriptor() : -1, POLLIN, 0}};
       int timeout = -1;
-      if (stop_ == Stop::No && !retries_.empty() && underWay_ < limit_) {
+      if (stop_ == Stop::No && !retries_.empty() && underWay_ < currentLimit()) {
         const auto due = std::min_element(retries_.begin(), retries_.end())->first;
         timeout = static_cast<int>(std::max<long long>(
             0, std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count()));
@@ -394,7 +398,8 @@ class Batch {
         }
       }
       if (pool && (watched[1].revents & POLLIN) != 0) {
-        for (WorkerPool::Done& done : pool->takeDone()) answered(done.entry, std::move(done.answer));
+        for (WorkerPool::Done& done : pool->takeDone())
+          answered(done.entry, std::move(done.answer));
         printReady();
       }
     }
@@ -421,8 +426,12 @@ class Batch {
     if (stop_ == Stop::No || stop == Stop::Interrupted) stop_ = stop;
   }
 
+  // Until a block has reached standard output, one lookup at a time: where it cannot be
+  // written (a full disk), no more than one paid answer is lost.
+  [[nodiscard]] int currentLimit() const { return output_.written() ? limit_ : 1; }
+
   void startWhatMay(WorkerPool& pool) {
-    while (underWay_ < limit_) {
+    while (underWay_ < currentLimit()) {
       std::size_t entry = 0;
       const auto due = std::min_element(retries_.begin(), retries_.end());
       if (due != retries_.end() && due->first <= Clock::now()) {
@@ -588,8 +597,8 @@ int today() {
 }  // namespace
 
 int runLookups(const Settings& settings, const std::vector<LookupInput>& inputs,
-               const LookupOptions& options, const FetchMaker& makeFetch,
-               const LookupWords& words, std::FILE* out, std::FILE* err) {
+               const LookupOptions& options, const FetchMaker& makeFetch, const LookupWords& words,
+               std::FILE* out, std::FILE* err) {
   RunOutput output(out, err, inputs.size());
   Batch batch(inputs, options, words, output);
   return batch.run(settings, makeFetch);

@@ -221,8 +221,9 @@ std::string LookupWords::position(int line, int argument) const {
 std::string LookupWords::numberHeading(const std::string& shown, int line, bool repeat) const {
   std::string where;
   if (line > 0 && repeat) {
-    where = filled(pick(" (line %1, a repeat: not looked up again)", "（第 %1 行，重复，不再查询）"),
-                   std::to_string(line));
+    where =
+        filled(pick(" (line %1, a repeat: not looked up again)", "（第 %1 行，重复，不再查询）"),
+               std::to_string(line));
   } else if (line > 0) {
     where = filled(pick(" (line %1)", "（第 %1 行）"), std::to_string(line));
   } else if (repeat) {
@@ -303,9 +304,9 @@ std::string LookupWords::badJobs(const std::string& given) const {
 
 std::string LookupWords::checkLines(const NumberCheck& check) const {
   if (check.fault != NumberFault::None) return refusal(check.fault) + "\n";
-  std::string lines =
-      check.digits == 18 ? pick("form: 18 digits\n", "格式：18 位\n")
-                         : pick("form: 15 digits (the old form)\n", "格式：15 位（旧号码）\n");
+  std::string lines = check.digits == 18
+                          ? pick("form: 18 digits\n", "格式：18 位\n")
+                          : pick("form: 15 digits (the old form)\n", "格式：15 位（旧号码）\n");
   const std::string character(1, check.checkCharacter);
   if (check.digits == 15) {
     lines += filled(pick("18-digit form: %1\n", "18 位号码：%1\n"), check.eighteenDigits);
@@ -315,10 +316,12 @@ std::string LookupWords::checkLines(const NumberCheck& check) const {
     lines += filled(pick("check character: wrong, it should be %1\n", "校验码：错误，应为 %1\n"),
                     character);
   }
-  lines += check.birthday.empty()
-               ? pick("birth date: not a real date up to today\n", "出生日期：不是今天以前的真实日期\n")
-               : filled(pick("birth date: %1\n", "出生日期：%1\n"), check.birthday);
-  lines += check.sex == Sex::Male ? pick("sex: male\n", "性别：男\n") : pick("sex: female\n", "性别：女\n");
+  lines +=
+      check.birthday.empty()
+          ? pick("birth date: not a real date up to today\n", "出生日期：不是今天以前的真实日期\n")
+          : filled(pick("birth date: %1\n", "出生日期：%1\n"), check.birthday);
+  lines += check.sex == Sex::Male ? pick("sex: male\n", "性别：男\n")
+                                  : pick("sex: female\n", "性别：女\n");
   return lines;
 }
 

@@ -63,7 +63,8 @@ bool holdStandardStreams() {
 
 // 1 to 16, or 0.
 int jobsFrom(const std::string& text) {
-  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return 0;
   }
   const int jobs = std::stoi(text);
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
 
   // Sets up the transfer library once, before the workers make their fetches.
   const idq::WebLookupFetch ready;
-  return idq::runLookups(settings, inputs, options,
-                         [] { return std::make_unique<idq::WebLookupFetch>(); }, words, stdout,
-                         stderr);
+  return idq::runLookups(
+      settings, inputs, options, [] { return std::make_unique<idq::WebLookupFetch>(); }, words,
+      stdout, stderr);
 }

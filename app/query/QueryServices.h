@@ -37,7 +37,7 @@ struct FetchResult {
   Text failure;
   // The answer's Retry-After value as sent (how long a busy service asks to be left alone);
   // empty when it sent none.
-  Text retryAfter;
+  Text retryAfter = Text();
 };
 
 // One GET of the lookup service.
