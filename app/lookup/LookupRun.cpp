@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -353,20 +354,28 @@ class Batch {
   Batch(const std::vector<LookupInput>& inputs, const LookupOptions& options,
         const LookupWords& words, RunOutput& output)
       : inputs_(inputs), options_(options), words_(words), output_(output) {
+    // Numbers sorted, equal ones in input order: each run of equal numbers is one lookup.
     entries_.resize(inputs.size());
-    std::unordered_map<std::string_view, std::size_t> first;
+    std::vector<std::uint32_t> sorted;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      Entry& entry = entries_[i];
-      entry.fault = numberFault(inputs[i].number, options.rule);
-      entry.first = i;
-      if (entry.fault != NumberFault::None) continue;
-      const auto [at, inserted] = first.emplace(inputs[i].number, i);
-      if (inserted) {
-        toStart_.push_back(i);
-      } else {
-        entry.first = at->second;
-        entries_[at->second].lastRepeat = i;
+      entries_[i].fault = numberFault(inputs[i].number, options.rule);
+      entries_[i].first = static_cast<std::uint32_t>(i);
+      if (entries_[i].fault == NumberFault::None) sorted.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [&inputs](std::uint32_t a, std::uint32_t b) {
+      return inputs[a].number < inputs[b].number;
+    });
+    for (std::size_t run = 0; run < sorted.size();) {
+      std::size_t end = run + 1;
+      while (end < sorted.size() && inputs[sorted[end]].number == inputs[sorted[run]].number) {
+        entries_[sorted[end]].first = sorted[run];
+        ++end;
       }
+      entries_[sorted[run]].lastRepeat = end - run > 1 ? sorted[end - 1] : 0;
+      run = end;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].fault == NumberFault::None && entries_[i].first == i) toStart_.push_back(i);
     }
   }
 
@@ -412,14 +421,14 @@ class Batch {
   }
 
  private:
+  // Kept small: a list may hold many thousands.
   struct Entry {
-    NumberFault fault = NumberFault::None;
     // The first entry with the same number: itself when it is the first.
-    std::size_t first = 0;
+    std::uint32_t first = 0;
     // The last entry that repeats this one; 0 when none does.
-    std::size_t lastRepeat = 0;
-    int tries = 0;
-    bool printed = false;
+    std::uint32_t lastRepeat = 0;
+    NumberFault fault = NumberFault::None;
+    std::uint8_t tries = 0;
   };
 
   void stopWith(Stop stop) {

@@ -9,7 +9,7 @@ namespace idq {
 
 struct SettingsProblem;
 struct NumberCheck;
-enum class NumberFault;
+enum class NumberFault : unsigned char;
 
 // How a run's numbers ended, each counted once.
 struct LookupCounts {

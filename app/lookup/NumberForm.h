@@ -7,7 +7,7 @@
 namespace idq {
 
 // Why a number as given is not sent. A number is sent byte for byte or not at all.
-enum class NumberFault {
+enum class NumberFault : unsigned char {
   None,
   // Longer than kMaxNumberBytes.
   TooLong,
