@@ -81,6 +81,10 @@ std::string visibleText(std::string_view bytes) {
   return shown;
 }
 
+std::string errorLine(std::string_view message) {
+  return "idcard-lookup: " + visibleText(message) + "\n";
+}
+
 Text visibleValue(const Text& value) {
   const std::string_view bytes = value.view();
   // GBK's second bytes are 0x40 and up, so a control byte is always a character of its own.

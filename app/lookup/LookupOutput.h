@@ -26,6 +26,11 @@ struct FieldRead {
 // from the command line, the input or an answer goes through it.
 [[nodiscard]] std::string visibleText(std::string_view bytes);
 
+// One line for standard error: "idcard-lookup: ", the message with its control characters
+// escaped as visibleText escapes them (whatever it quotes: an option, a path, a reason), and a
+// line break.
+[[nodiscard]] std::string errorLine(std::string_view message);
+
 // A field value (GBK) with its line breaks and other control characters made visible as
 // visibleText makes them, so that a value cannot start a line of its own.
 [[nodiscard]] Text visibleValue(const Text& value);

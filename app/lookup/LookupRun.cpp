@@ -311,7 +311,7 @@ class RunOutput {
 
   void say(const std::string& line) {
     clearProgress();
-    const std::string text = "idcard-lookup: " + line + "\n";
+    const std::string text = errorLine(line);
     std::fwrite(text.data(), 1, text.size(), err_);
     std::fflush(err_);
   }

@@ -26,7 +26,7 @@
 namespace {
 
 void say(const std::string& message) {
-  std::fprintf(stderr, "idcard-lookup: %s\n", message.c_str());
+  std::fputs(idq::errorLine(message).c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
       if (!joined && i + 1 >= argc) return usageError(words, words.badJobs(""));
       const std::string value = joined ? argument.substr(7) : argv[++i];
       options.jobs = jobsFrom(value);
-      if (options.jobs == 0) return usageError(words, words.badJobs(idq::visibleText(value)));
+      if (options.jobs == 0) return usageError(words, words.badJobs(value));
     } else if (!optionsEnd && (argument == "--help" || argument == "-h")) {
       std::fputs(words.usage().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : idq::kLookupFailed;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     } else if (!optionsEnd && argument == "-") {
       fromInput = true;
     } else if (!optionsEnd && argument.size() > 1 && argument[0] == '-') {
-      return usageError(words, words.unknownOption(idq::visibleText(argument)));
+      return usageError(words, words.unknownOption(argument));
     } else {
       inputs.push_back(idq::argumentInput(argument, i));
     }

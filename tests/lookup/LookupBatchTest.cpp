@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/query/WebLookupFetch.h"
 #include "tests/lookup/LookupProgramFixture.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -298,6 +299,31 @@ TEST_F(LookupProgramTest, ABusyServiceIsWaitedFor) {
     } else {
       EXPECT_NE(outcome.out.find("\"shown\":true"), std::string::npos) << outcome.out;
     }
+  }
+}
+
+// The wait a busy service asks for reaches the lookup, whatever the case of its header.
+TEST(BusyAnswerTest, TheFetchKeepsRetryAfter) {
+  const struct {
+    const char* name;
+    const char* headerLines;
+    const char* retryAfter;
+  } rows[] = {
+      {"none", "", ""},
+      {"seconds", "Retry-After: 7\r\n", "7"},
+      {"any case, blanks around", "retry-AFTER:   12 \r\n", "12"},
+      {"a date", "Retry-After: Thu, 31 Dec 2026 00:00:05 GMT\r\n", "Thu, 31 Dec 2026 00:00:05 GMT"},
+      {"another header ending alike", "X-Retry-After: 9\r\n", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string reply = httpReply(429, "busy", row.headerLines);
+    support::LoopbackServer server([&reply](const std::string&) { return support::Reply{reply}; });
+    WebLookupFetch fetch;
+    const FetchResult result =
+        fetch.fetch(Text(server.url("/IDcard?cardno=1")), Text("Authorization:APPCODE x"));
+    EXPECT_EQ(result.status, 429);
+    EXPECT_EQ(result.retryAfter, Text(row.retryAfter));
   }
 }
 

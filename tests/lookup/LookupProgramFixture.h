@@ -211,10 +211,12 @@ class LookupProgramTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> environment(const std::string& language) const {
-    return {{"XDG_CONFIG_HOME", folder_.path() + "/config"},
-            {"LANG", language},
-            {"LC_ALL", ""},
-            {"LC_MESSAGES", ""}};
+    std::map<std::string, std::string> variables = {{"XDG_CONFIG_HOME", folder_.path() + "/config"},
+                                                    {"LANG", language},
+                                                    {"LC_ALL", ""},
+                                                    {"LC_MESSAGES", ""}};
+    for (const auto& [name, value] : overrides_) variables[name] = value;
+    return variables;
   }
 
   // The program's command line, through a shell that gives it `input` (when not null) as
@@ -256,6 +258,8 @@ class LookupProgramTest : public ::testing::Test {
 
   support::TemporaryFolder folder_;
   support::StandinProcess standin_;
+  // Variables set for the program on top of those above.
+  std::map<std::string, std::string> overrides_;
 };
 
 }  // namespace idq::lookuptest

@@ -375,6 +375,15 @@ TEST_F(LookupProgramTest, EchoesNoControlBytes) {
   const Outcome jobs = run({"--jobs", "\x1B[2J", kBeijing});
   EXPECT_EQ(jobs.status, 2);
   EXPECT_EQ(jobs.err.find('\x1B'), std::string::npos) << jobs.err;
+
+  // A settings path is echoed too.
+  overrides_["XDG_CONFIG_HOME"] = folder_.path() + "/\x1B]0;owned\x07";
+  const Outcome path = run({kBeijing});
+  EXPECT_EQ(path.status, 2);
+  EXPECT_NE(path.err.find("/\\x1b]0;owned\\x07/idcard-query/settings.ini is missing"),
+            std::string::npos)
+      << path.err;
+  EXPECT_EQ(path.err.find('\x1B'), std::string::npos);
 }
 
 // Line breaks inside an answer's value cannot make one lookup look like two.
