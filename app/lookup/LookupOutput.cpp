@@ -5,6 +5,7 @@
 
 #include "app/lookup/NumberForm.h"
 #include "text/CodePage.h"
+#include "text/Utf8.h"
 
 namespace idq {
 namespace {
@@ -16,7 +17,7 @@ std::string validUtf8(std::string_view bytes) {
   std::string valid;
   valid.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8CharacterLength(bytes, at);
+    const std::size_t length = utf8::characterLength(bytes, at);
     if (length == 0) {
       valid += "\xEF\xBF\xBD";
       ++at;
@@ -66,7 +67,7 @@ std::string visibleText(std::string_view bytes) {
       shown.push_back(static_cast<char>(c));
     } else {
       // A whole UTF-8 character, unless it is a C1 control (U+0080 to U+009F, C2 80 to C2 9F).
-      const std::size_t length = utf8CharacterLength(bytes, at);
+      const std::size_t length = utf8::characterLength(bytes, at);
       const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0;
       if (length == 0 || c1) {
         appendHex(shown, c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/lookup/CheckCharacter.h"
+#include "text/Utf8.h"
 
 namespace idq {
 namespace {
@@ -34,45 +35,6 @@ std::string realDate(std::string_view yyyymmdd, int today) {
 
 }  // namespace
 
-std::size_t utf8CharacterLength(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) return 0;
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  // The second byte's range is narrower after some leads: that rules out the overlong forms,
-  // the surrogates and the points past U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() - at < length) return 0;
-  for (std::size_t next = 1; next < length; ++next) {
-    const auto byte = static_cast<unsigned char>(bytes[at + next]);
-    if (byte < (next == 1 ? low : 0x80) || byte > (next == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
-}
-
-bool isUtf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8CharacterLength(bytes, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
 bool hasCardForm(std::string_view number) {
   if (number.size() == 15) return allDigits(number);
   if (number.size() != 18) return false;
@@ -84,7 +46,7 @@ NumberFault numberFault(std::string_view number, FormRule rule) {
   // Length first: a long number may be kept cut, in the middle of a character.
   if (number.size() > kMaxNumberBytes) return NumberFault::TooLong;
   if (number.find('\0') != std::string_view::npos) return NumberFault::NulByte;
-  if (!isUtf8(number)) return NumberFault::NotUtf8;
+  if (!utf8::isWellFormed(number)) return NumberFault::NotUtf8;
   if (rule == FormRule::CardForm && !hasCardForm(number)) return NumberFault::NotCardForm;
   return NumberFault::None;
 }

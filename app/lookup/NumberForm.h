@@ -28,15 +28,6 @@ enum class FormRule { CardForm, Any };
 // No card number comes near this; a longer one is no number to pay for.
 constexpr std::size_t kMaxNumberBytes = 64;
 
-// How many bytes of a well-formed UTF-8 character start at the byte offset `at`; 0 for a
-// stray continuation byte, an overlong form, a surrogate, a point past U+10FFFF, a cut-off
-// character or an offset past the end.
-[[nodiscard]] std::size_t utf8CharacterLength(std::string_view bytes, std::size_t at);
-
-// True when the bytes are well-formed UTF-8 (no overlong form, surrogate or point past
-// U+10FFFF); true for empty.
-[[nodiscard]] bool isUtf8(std::string_view bytes);
-
 // True for 17 ASCII digits followed by a digit, X or x, and for the old 15 ASCII digits.
 [[nodiscard]] bool hasCardForm(std::string_view number);
 

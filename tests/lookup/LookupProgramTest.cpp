@@ -325,16 +325,12 @@ TEST_F(LookupProgramTest, RefusesANumberThatCannotBeSentAsGiven) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(cardNumberOf(sent[0]), kBeijing);
     EXPECT_EQ(cardNumberOf(sent[1]), kShenzhen);
-    EXPECT_NE(outcome.err.find("idcard-lookup: line 2: not looked up: the number holds a NUL "
-                               "byte\n"),
-              std::string::npos)
-        << outcome.err;
-    EXPECT_NE(outcome.err.find("idcard-lookup: line 3: not looked up: the number is longer than "
-                               "64 bytes\n"),
-              std::string::npos);
-    EXPECT_NE(outcome.err.find("idcard-lookup: line 4: not looked up: the number is longer than "
-                               "64 bytes\n"),
-              std::string::npos);
+    for (const char* said : {"line 2: not looked up: the number holds a NUL byte\n",
+                             "line 3: not looked up: the number is longer than 64 bytes\n",
+                             "line 4: not looked up: the number is longer than 64 bytes\n"}) {
+      EXPECT_NE(outcome.err.find(std::string("idcard-lookup: ") + said), std::string::npos)
+          << outcome.err;
+    }
     EXPECT_EQ(outcome.err.find("emory"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.out.find("{\"number\":\"1101011990\\u000003071233\",\"line\":2,"
                                "\"shown\":false,\"refused\":\"holds a NUL byte\"}\n"),
