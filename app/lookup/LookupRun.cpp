@@ -322,8 +322,9 @@ class RunOutput {
   }
 
   void showProgress(std::size_t done) {
-    if (!progress_) return;
+    if (!progress_ || (shownWidth_ > 0 && done == shownDone_)) return;
     clearProgress();
+    shownDone_ = done;
     const std::string line = "\r" + std::to_string(done) + "/" + std::to_string(total_);
     std::fwrite(line.data(), 1, line.size(), err_);
     std::fflush(err_);
@@ -343,6 +344,7 @@ class RunOutput {
   std::size_t total_;
   bool progress_;
   std::size_t shownWidth_ = 0;
+  std::size_t shownDone_ = 0;
   std::string failure_;
   bool written_ = false;
 };
@@ -381,8 +383,10 @@ class Batch {
 
   int run(const Settings& settings, const FetchMaker& makeFetch) {
     const SignalWatch signals;
-    const int workers = std::clamp(options_.jobs, 1, kMaxJobs);
-    limit_ = workers;
+    // No more workers than numbers to look up: each makes a fetch and engines of its own.
+    const int workers = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(std::clamp(options_.jobs, 1, kMaxJobs)), toStart_.size()));
+    limit_ = std::max(workers, 1);
     std::optional<WorkerPool> pool;
     if (!toStart_.empty()) pool.emplace(settings, makeFetch, workers);
     output_.showProgress(0);

@@ -39,7 +39,7 @@ struct LookupOptions {
 constexpr int kMaxJobs = 16;
 
 // A lookup answered 429 or 503 is sent again this many times at most, each after the wait the
-// service asks for, but never longer than kMaxBusyWait.
+// service asks for, but never longer than kMaxBusyWaitSeconds.
 constexpr int kMaxTries = 3;
 constexpr int kMaxBusyWaitSeconds = 30;
 
