@@ -266,6 +266,8 @@ class SignalWatch {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, &previous_);
     descriptor_ = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    // Signals that nothing reads would be lost: then they keep their usual effect.
+    if (descriptor_ < 0) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
   ~SignalWatch() {
     if (descriptor_ >= 0) close(descriptor_);
@@ -402,7 +404,10 @@ class Batch {
         timeout = static_cast<int>(std::max<long long>(
             0, std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count()));
       }
-      if (poll(watched, 2, timeout) < 0 && errno != EINTR) break;
+      // Without one of the descriptors, look every 50 ms instead of waiting for it.
+      const bool blind = signals.descriptor() < 0 || (pool && pool->eventDescriptor() < 0);
+      if (blind && (timeout < 0 || timeout > 50)) timeout = 50;
+      if (poll(watched, 2, timeout) <= 0) watched[0].revents = watched[1].revents = 0;
       if ((watched[0].revents & POLLIN) != 0) {
         if (const int signal = signals.take(); signal != 0 && signalNumber_ == 0) {
           signalNumber_ = signal;
@@ -410,7 +415,7 @@ class Batch {
           output_.say(words_.interrupted(underWay_));
         }
       }
-      if (pool && (watched[1].revents & POLLIN) != 0) {
+      if (pool && (blind || (watched[1].revents & POLLIN) != 0)) {
         for (WorkerPool::Done& done : pool->takeDone())
           answered(done.entry, std::move(done.answer));
         printReady();
