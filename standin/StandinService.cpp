@@ -3,47 +3,17 @@
 #include <algorithm>
 
 #include "standin/DivisionCodes.h"
+#include "text/Utf8.h"
 
 namespace idq {
 namespace {
-
-// How many bytes of a well-formed UTF-8 character start at the offset, or 0 when none does:
-// a stray continuation byte, an overlong form, a surrogate, a point past U+10FFFF, a cut-off.
-std::size_t utf8CharacterLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  // The second byte's range is narrower after some leads: that rules out the overlong forms,
-  // the surrogates and the points past U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t next = 1; next < length; ++next) {
-    const auto byte = static_cast<unsigned char>(text[at + next]);
-    if (byte < (next == 1 ? low : 0x80) || byte > (next == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
-}
 
 // The text as a JSON string literal in UTF-8, whatever its bytes: a byte that is not part of
 // a well-formed UTF-8 character becomes U+FFFD, so the answer stays valid for any query.
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8CharacterLength(text, at);
+    const std::size_t length = utf8::characterLength(text, at);
     const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
     if (length == 0) {

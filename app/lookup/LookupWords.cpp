@@ -1,5 +1,6 @@
 #include "app/lookup/LookupWords.h"
 
+#include "app/lookup/NumberForm.h"
 #include "app/query/Settings.h"
 
 namespace idq {
@@ -33,15 +34,29 @@ std::string LookupWords::pick(const char* english, const char* chinese) const {
 
 std::string LookupWords::usage() const {
   return pick(
-      "usage: idcard-lookup [--json] NUMBER...\n"
-      "       idcard-lookup [--json] -\n"
+      "usage: idcard-lookup [--json] [--jobs N] [--any] NUMBER...\n"
+      "       idcard-lookup [--json] [--jobs N] [--any] -\n"
+      "       idcard-lookup --check [--json] NUMBER... | -\n"
+      "       idcard-lookup --version | --help\n"
       "Looks up each card number on the lookup service named in the settings file of\n"
-      "idcard-query, one paid query per number; - reads the numbers from standard input,\n"
-      "one per line. See idcard-lookup(1).\n",
-      "用法：idcard-lookup [--json] 号码...\n"
-      "      idcard-lookup [--json] -\n"
-      "在 idcard-query 设置文件所指定的查询服务上逐个查询身份证号码，每个号码计费一次；\n"
-      "- 表示从标准输入读取号码，每行一个。详见 idcard-lookup(1)。\n");
+      "idcard-query, one paid query per distinct number; - reads the numbers from standard\n"
+      "input, one per line.\n"
+      "  --json      one JSON object per line\n"
+      "  --jobs N    up to N lookups at once (1 to 16, default 4)\n"
+      "  --any       also send numbers without the form of a card number\n"
+      "  --check     no lookup: check each number's form, check character and birth date\n"
+      "See idcard-lookup(1).\n",
+      "用法：idcard-lookup [--json] [--jobs N] [--any] 号码...\n"
+      "      idcard-lookup [--json] [--jobs N] [--any] -\n"
+      "      idcard-lookup --check [--json] 号码... | -\n"
+      "      idcard-lookup --version | --help\n"
+      "在 idcard-query 设置文件所指定的查询服务上逐个查询身份证号码，每个不同的号码计费一次；\n"
+      "- 表示从标准输入读取号码，每行一个。\n"
+      "  --json      每行输出一个 JSON 对象\n"
+      "  --jobs N    最多同时查询 N 个号码（1 到 16，默认 4）\n"
+      "  --any       不符合身份证号码格式的号码也发送\n"
+      "  --check     不查询：只检查每个号码的格式、校验码和出生日期\n"
+      "详见 idcard-lookup(1)。\n");
 }
 
 std::string LookupWords::unknownOption(const std::string& option) const {
@@ -216,6 +231,120 @@ std::string LookupWords::stoppedWithNumbersLeft(std::size_t left) const {
                      "more not looked up",
                      "遇到第一个空回答时停止（余额可能已用完）：还有 %1 个号码没有查询"),
                 std::to_string(left));
+}
+
+std::string LookupWords::version() const { return "idcard-lookup " IDQ_VERSION "\n"; }
+
+std::string LookupWords::position(int line, int argument) const {
+  return line > 0 ? filled(pick("line %1", "第 %1 行"), std::to_string(line))
+                  : filled(pick("argument %1", "第 %1 个参数"), std::to_string(argument));
+}
+
+std::string LookupWords::numberHeading(const std::string& shown, int line, bool repeat) const {
+  std::string where;
+  if (line > 0 && repeat) {
+    where =
+        filled(pick(" (line %1, a repeat: not looked up again)", "（第 %1 行，重复，不再查询）"),
+               std::to_string(line));
+  } else if (line > 0) {
+    where = filled(pick(" (line %1)", "（第 %1 行）"), std::to_string(line));
+  } else if (repeat) {
+    where = pick(" (a repeat: not looked up again)", "（重复，不再查询）");
+  }
+  return shown + where + "\n";
+}
+
+std::string LookupWords::wrongCheckCharacter() const {
+  return pick(
+      "the last character is not the check character of an 18-digit number; looking it up all "
+      "the same",
+      "最后一位不是 18 位号码的校验码；仍然查询");
+}
+
+std::string LookupWords::refusal(NumberFault fault) const {
+  switch (fault) {
+    case NumberFault::TooLong:
+      return pick("the number is longer than 64 bytes", "号码长于 64 个字节");
+    case NumberFault::NulByte:
+      return pick("the number holds a NUL byte", "号码含有 NUL 字节");
+    case NumberFault::NotUtf8:
+      return pick("the number holds bytes that are not UTF-8", "号码含有不是 UTF-8 的字节");
+    case NumberFault::NotCardForm:
+      return pick(
+          "not the form of a card number (17 digits and a digit or X, or 15 digits); --any "
+          "sends it all the same",
+          "不是身份证号码的格式（17 位数字加一位数字或 X，或 15 位数字）；用 --any 仍可发送");
+    case NumberFault::None:
+      break;
+  }
+  return {};
+}
+
+std::string LookupWords::notLookedUp(const std::string& why) const {
+  return filled(pick("not looked up: %1", "未查询：%1"), why);
+}
+
+std::string LookupWords::stoppedCodeRefused(int status, std::size_t left) const {
+  return filled(pick("stopped: the service refused the application code (HTTP status %1), so it "
+                     "would refuse every lookup: %2 more not looked up",
+                     "已停止：查询服务拒绝了应用代码（HTTP 状态 %1），其余查询也会被拒绝：还有 "
+                     "%2 个号码没有查询"),
+                std::to_string(status), std::to_string(left));
+}
+
+std::string LookupWords::interrupted(std::size_t underWay) const {
+  return filled(pick("interrupted: no further lookup; waiting for the %1 under way",
+                     "已中断：不再开始新的查询；正在等待进行中的 %1 个查询"),
+                std::to_string(underWay));
+}
+
+std::string LookupWords::summary(const LookupCounts& counts) const {
+  const auto n = [](std::size_t count) { return std::to_string(count); };
+  if (language_ == MessageLanguage::Chinese) {
+    return "共 " + n(counts.numbers) + " 个号码：显示 " + n(counts.shown) + "，仅标题 " +
+           n(counts.heading) + "，拒绝 " + n(counts.refused) + "，重复 " + n(counts.repeats) +
+           "，失败 " + n(counts.failed) + "，无回答 " + n(counts.gaveNothing) + "，未查询 " +
+           n(counts.notLookedUp);
+  }
+  return n(counts.numbers) + " numbers: " + n(counts.shown) + " shown, " + n(counts.heading) +
+         " heading only, " + n(counts.refused) + " refused, " + n(counts.repeats) + " repeats, " +
+         n(counts.failed) + " failed, " + n(counts.gaveNothing) + " gave nothing, " +
+         n(counts.notLookedUp) + " not looked up";
+}
+
+std::string LookupWords::outputFailed(const std::string& reason) const {
+  return filled(pick("cannot write to standard output (%1): no further lookup",
+                     "无法写入标准输出（%1）：不再查询"),
+                reason);
+}
+
+std::string LookupWords::badJobs(const std::string& given) const {
+  return filled(pick("--jobs takes a number from 1 to 16, not %1",
+                     "--jobs 需要 1 到 16 之间的数字，而不是 %1"),
+                given);
+}
+
+std::string LookupWords::checkLines(const NumberCheck& check) const {
+  if (check.fault != NumberFault::None) return refusal(check.fault) + "\n";
+  std::string lines = check.digits == 18
+                          ? pick("form: 18 digits\n", "格式：18 位\n")
+                          : pick("form: 15 digits (the old form)\n", "格式：15 位（旧号码）\n");
+  const std::string character(1, check.checkCharacter);
+  if (check.digits == 15) {
+    lines += filled(pick("18-digit form: %1\n", "18 位号码：%1\n"), check.eighteenDigits);
+  } else if (check.checkRight) {
+    lines += filled(pick("check character: %1, right\n", "校验码：%1，正确\n"), character);
+  } else {
+    lines += filled(pick("check character: wrong, it should be %1\n", "校验码：错误，应为 %1\n"),
+                    character);
+  }
+  lines +=
+      check.birthday.empty()
+          ? pick("birth date: not a real date up to today\n", "出生日期：不是今天以前的真实日期\n")
+          : filled(pick("birth date: %1\n", "出生日期：%1\n"), check.birthday);
+  lines += check.sex == Sex::Male ? pick("sex: male\n", "性别：男\n")
+                                  : pick("sex: female\n", "性别：女\n");
+  return lines;
 }
 
 }  // namespace idq

@@ -8,6 +8,20 @@
 namespace idq {
 
 struct SettingsProblem;
+struct NumberCheck;
+enum class NumberFault : unsigned char;
+
+// How a run's numbers ended, each counted once.
+struct LookupCounts {
+  std::size_t numbers = 0;
+  std::size_t shown = 0;
+  std::size_t heading = 0;
+  std::size_t refused = 0;
+  std::size_t repeats = 0;
+  std::size_t failed = 0;
+  std::size_t gaveNothing = 0;
+  std::size_t notLookedUp = 0;
+};
 
 // The command-line lookup's own messages, in English or Chinese (UTF-8), without the
 // "idcard-lookup: " that starts each line on standard error.
@@ -32,6 +46,25 @@ class LookupWords {
   [[nodiscard]] std::string notCheckCharacter(int number) const;
   [[nodiscard]] std::string stoppedReadingInput() const;
   [[nodiscard]] std::string stoppedWithNumbersLeft(std::size_t left) const;
+
+  [[nodiscard]] std::string version() const;
+  // Where a number was given: "line 74" of standard input (`line` from 1), else "argument 3".
+  [[nodiscard]] std::string position(int line, int argument) const;
+  // The first line of a number's block: the number as shown, where it came from, and
+  // whether it repeats one looked up before.
+  [[nodiscard]] std::string numberHeading(const std::string& shown, int line, bool repeat) const;
+  [[nodiscard]] std::string wrongCheckCharacter() const;
+  // Why a number is not looked up.
+  [[nodiscard]] std::string refusal(NumberFault fault) const;
+  [[nodiscard]] std::string notLookedUp(const std::string& why) const;
+  [[nodiscard]] std::string stoppedCodeRefused(int status, std::size_t left) const;
+  [[nodiscard]] std::string interrupted(std::size_t underWay) const;
+  [[nodiscard]] std::string summary(const LookupCounts& counts) const;
+  // `reason` is the system's own words for the failed write.
+  [[nodiscard]] std::string outputFailed(const std::string& reason) const;
+  [[nodiscard]] std::string badJobs(const std::string& given) const;
+  // What --check finds, one line each, ending in a line break.
+  [[nodiscard]] std::string checkLines(const NumberCheck& check) const;
 
  private:
   [[nodiscard]] std::string pick(const char* english, const char* chinese) const;

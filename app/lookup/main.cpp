@@ -1,13 +1,20 @@
 // idcard-lookup: the card query from a terminal or a script, with the settings file of the
 // desktop program.
 //
-//   idcard-lookup [--json] NUMBER...
-//   idcard-lookup [--json] -        (numbers from standard input, one per line)
+//   idcard-lookup [--json] [--jobs N] [--any] NUMBER...
+//   idcard-lookup [--json] [--jobs N] [--any] -     (numbers from standard input, one per line)
+//   idcard-lookup --check [--json] NUMBER... | -
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/lookup/LookupInput.h"
+#include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupRun.h"
 #include "app/lookup/LookupWords.h"
 #include "app/query/MessageLanguage.h"
@@ -19,7 +26,7 @@
 namespace {
 
 void say(const std::string& message) {
-  std::fprintf(stderr, "idcard-lookup: %s\n", message.c_str());
+  std::fputs(idq::errorLine(message).c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -36,13 +43,32 @@ int usageError(const idq::LookupWords& words, const std::string& problem) {
   return idq::kBadSettings;
 }
 
-// Blanks around a line of standard input are not part of the number, and a CR LF line ends
-// like an LF one.
-std::string trimmedLine(const std::string& line) {
-  const auto first = line.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = line.find_last_not_of(" \t\r");
-  return line.substr(first, last - first + 1);
+// A closed standard stream would be the number the next file or socket gets: results would
+// go into a connection, or a connection's bytes be read as numbers. Closed ones are held by
+// /dev/null; false when standard output was closed, for then no result could be written.
+bool holdStandardStreams() {
+  bool outputOpen = true;
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1) continue;
+    if (stream == 1) outputOpen = false;
+    // Standard output stays unwritable.
+    const int held = open("/dev/null", stream == 1 ? O_RDONLY : O_RDWR);
+    if (held >= 0 && held != stream) {
+      dup2(held, stream);
+      close(held);
+    }
+  }
+  return outputOpen;
+}
+
+// 1 to 16, or 0.
+int jobsFrom(const std::string& text) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  const int jobs = std::stoi(text);
+  return jobs >= 1 && jobs <= idq::kMaxJobs ? jobs : 0;
 }
 
 }  // namespace
@@ -52,32 +78,56 @@ int main(int argc, char** argv) {
   const idq::LookupWords words(idq::messageLanguageFromEnvironment());
   runWords = &words;
   idq::setFatalHandler(onFatalError);
+  const bool outputOpen = holdStandardStreams();
+  // A reader that went away is a failed write, said as such, not a silent end.
+  std::signal(SIGPIPE, SIG_IGN);
   // Before the settings bring the code into memory.
   if (!idq::protectProcessSecrets()) say(words.coreDumpsStayOn());
 
-  idq::OutputForm form = idq::OutputForm::Text;
+  idq::LookupOptions options;
   bool fromInput = false;
-  std::vector<std::string> numbers;
-  bool options = true;
+  bool check = false;
+  std::vector<idq::LookupInput> inputs;
+  bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (options && argument == "--") {
-      options = false;
-    } else if (options && argument == "--json") {
-      form = idq::OutputForm::Json;
-    } else if (options && (argument == "--help" || argument == "-h")) {
+    if (!optionsEnd && argument == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && argument == "--json") {
+      options.form = idq::OutputForm::Json;
+    } else if (!optionsEnd && argument == "--any") {
+      options.rule = idq::FormRule::Any;
+    } else if (!optionsEnd && argument == "--check") {
+      check = true;
+    } else if (!optionsEnd && (argument == "--jobs" || argument.rfind("--jobs=", 0) == 0)) {
+      const bool joined = argument.size() > 6;
+      if (!joined && i + 1 >= argc) return usageError(words, words.badJobs(""));
+      const std::string value = joined ? argument.substr(7) : argv[++i];
+      options.jobs = jobsFrom(value);
+      if (options.jobs == 0) return usageError(words, words.badJobs(value));
+    } else if (!optionsEnd && (argument == "--help" || argument == "-h")) {
       std::fputs(words.usage().c_str(), stdout);
-      return 0;
-    } else if (options && argument == "-") {
+      return std::fflush(stdout) == 0 ? 0 : idq::kLookupFailed;
+    } else if (!optionsEnd && argument == "--version") {
+      std::fputs(words.version().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : idq::kLookupFailed;
+    } else if (!optionsEnd && argument == "-") {
       fromInput = true;
-    } else if (options && argument.size() > 1 && argument[0] == '-') {
+    } else if (!optionsEnd && argument.size() > 1 && argument[0] == '-') {
       return usageError(words, words.unknownOption(argument));
     } else {
-      numbers.push_back(argument);
+      inputs.push_back(idq::argumentInput(argument, i));
     }
   }
-  if (fromInput && !numbers.empty()) return usageError(words, words.bothSources());
-  if (!fromInput && numbers.empty()) return usageError(words, words.noNumber());
+  if (fromInput && !inputs.empty()) return usageError(words, words.bothSources());
+  if (!fromInput && inputs.empty()) return usageError(words, words.noNumber());
+  if (!outputOpen) {
+    say(words.outputFailed(std::strerror(EBADF)));
+    return idq::kLookupFailed;
+  }
+  if (fromInput) inputs = idq::readInputLines(stdin);
+
+  if (check) return idq::runChecks(inputs, options.form, words, stdout, stderr);
 
   const std::string path = idq::Settings::defaultPath();
   const idq::Settings settings = idq::Settings::read(path);
@@ -88,25 +138,9 @@ int main(int argc, char** argv) {
   }
   if (settings.readableByOthers()) say(words.settingsReadableByOthers(path));
 
-  idq::WebLookupFetch fetch;
-  idq::LookupRun run(settings, fetch, words, form, stdout, stderr);
-  if (fromInput) {
-    for (std::string line; std::getline(std::cin, line);) {
-      const std::string number = trimmedLine(line);
-      if (number.empty()) continue;
-      if (!run.lookUp(number)) {
-        say(words.stoppedReadingInput());
-        break;
-      }
-    }
-  } else {
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      if (!run.lookUp(numbers[i])) {
-        const std::size_t left = numbers.size() - i - 1;
-        if (left > 0) say(words.stoppedWithNumbersLeft(left));
-        break;
-      }
-    }
-  }
-  return run.status();
+  // Sets up the transfer library once, before the workers make their fetches.
+  const idq::WebLookupFetch ready;
+  return idq::runLookups(
+      settings, inputs, options, [] { return std::make_unique<idq::WebLookupFetch>(); }, words,
+      stdout, stderr);
 }

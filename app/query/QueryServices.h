@@ -35,6 +35,9 @@ struct FetchResult {
   // answer cut at its limit), in words that hold neither the number nor the code; empty when
   // it did not fail.
   Text failure;
+  // The answer's Retry-After value as sent (how long a busy service asks to be left alone);
+  // empty when it sent none.
+  Text retryAfter = Text();
 };
 
 // One GET of the lookup service.

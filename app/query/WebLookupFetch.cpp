@@ -1,7 +1,9 @@
 #include "app/query/WebLookupFetch.h"
 
 #include <string>
+#include <string_view>
 
+#include "text/Ascii.h"
 #include "text/TextOps.h"
 #include "web/Url.h"
 #include "web/WebRequest.h"
@@ -19,6 +21,24 @@ Text withoutSecrets(const Text& reason, const Text& requestAddress, const Text& 
   const bool quotesPath = find(reason, path, CaseMode::Exact) != -1;
   const bool quotesCode = !code.isEmpty() && find(reason, code, CaseMode::Exact) != -1;
   return quotesPath || quotesCode ? Text("the exchange failed") : reason;
+}
+
+// The value of the first header line with the name (any case), trimmed; empty without one.
+Text headerValue(const Text& headerBlock, std::string_view name) {
+  std::string_view rest = headerBlock.view();
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const auto colon = line.find(':');
+    if (colon != name.size() || !ascii::equalsIgnoringCase(line.substr(0, colon), name)) continue;
+    line.remove_prefix(colon + 1);
+    const auto first = line.find_first_not_of(" \t");
+    const auto last = line.find_last_not_of(" \t\r");
+    if (first == std::string_view::npos) return Text();
+    return Text(line.substr(first, last - first + 1));
+  }
+  return Text();
 }
 
 }  // namespace
@@ -55,6 +75,7 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   result.body = Bytes(body.view());
   result.status = status;
   result.failure = withoutSecrets(failure, requestAddress, headerText);
+  result.retryAfter = headerValue(answerHeaders, "Retry-After");
   return result;
 }
 

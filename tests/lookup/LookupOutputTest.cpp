@@ -83,11 +83,45 @@ TEST(LookupOutputTest, JsonStringEscapes) {
   }
 }
 
+TEST(LookupOutputTest, VisibleTextEscapesWhatWouldDriveATerminal) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* shown;
+  } rows[] = {
+      {"empty", "", ""},
+      {"plain", "--xml", "--xml"},
+      {"line breaks and tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
+      {"ESC, OSC and BEL", "\x1B]0;title\x07\x1B[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+      {"NUL and DEL", std::string("a\0b\x7F", 4), "a\\x00b\\x7f"},
+      {"C1 control (CSI)",
+       "a\xC2\x9B"
+       "2J",
+       "a\\xc2\\x9b2J"},
+      {"chinese stays", "北京市", "北京市"},
+      {"U+00A0 stays", "\xC2\xA0", "\xC2\xA0"},
+      {"not UTF-8", "a\xFF\xE5\x8C", "a\\xff\\xe5\\x8c"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(visibleText(row.bytes), row.shown);
+  }
+  // A GBK value: its line breaks made visible, its characters kept.
+  EXPECT_EQ(visibleValue(Text("\xC4\xD0\r\n1")), Text("\xC4\xD0\\r\\n1"));
+  EXPECT_EQ(visibleValue(Text("\xC4\xD0")), Text("\xC4\xD0"));
+}
+
 TEST(LookupOutputTest, ResultJsonNamesTheFieldsReadOrSaysNotShown) {
-  EXPECT_EQ(resultJson("101010", {}), "{\"number\":\"101010\",\"shown\":false}\n");
+  EXPECT_EQ(resultJson({"101010"}, {}), "{\"number\":\"101010\",\"shown\":false}\n");
+  EXPECT_EQ(resultJson({"101010", 74, true}, {}, "HTTP status 500"),
+            "{\"number\":\"101010\",\"line\":74,\"repeat\":true,\"shown\":false,"
+            "\"failed\":\"HTTP status 500\"}\n");
+  EXPECT_EQ(refusedJson({"abc", 2}, "not the form of a card number"),
+            "{\"number\":\"abc\",\"line\":2,\"shown\":false,\"refused\":\"not the form of a "
+            "card number\"}\n");
   const std::vector<FieldRead> reads = {
       {"result.cardNo", "110101199003071233"}, {"result.sex", "\xC4\xD0"}, {"result.area", ""}};
-  EXPECT_EQ(resultJson("110101199003071233", reads),
+  EXPECT_EQ(resultJson({"110101199003071233"}, reads),
             "{\"number\":\"110101199003071233\",\"shown\":true,\"cardNo\":\"110101199003071233\","
             "\"sex\":\"男\",\"area\":\"\"}\n");
 }

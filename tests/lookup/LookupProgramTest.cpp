@@ -1,117 +1,24 @@
-// The real idcard-lookup against the stand-in service (or, to count requests, a loopback
-// server), configured by a settings file in a folder of its own.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+// The real idcard-lookup, one number and one rule at a time.
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
+#include "tests/lookup/LookupProgramFixture.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
 
-namespace idq {
+namespace idq::lookuptest {
 namespace {
 
-using namespace std::chrono_literals;
-using support::ChildProcess;
-using support::readFile;
+const std::string kBeijingBlock = block(kBeijing, kBeijingLines);
+const std::string kShenzhenBlock = block(kShenzhen, kShenzhenLines);
 
-constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
-// Numbers whose last character is their check character.
-constexpr const char* kBeijing = "110101199003071233";
-constexpr const char* kShenzhen = "440304198812120025";
-// Group 1 is 10: the heading.
-constexpr const char* kFailsTheDigitGroups = "101010199003071233";
+std::string summary(const std::string& counts) { return "idcard-lookup: " + counts + "\n"; }
 
-const std::string kBeijingBlock =
-    "身份证号码：110101199003071233 性别：男\n"
-    "年龄：18 生日：1990-03-07\n"
-    "省份：北京市 城市：北京市 区域：东城区\n"
-    "地方：北京市东城区 邮编：110101\n";
-const std::string kShenzhenBlock =
-    "身份证号码：440304198812120025 性别：女\n"
-    "年龄：18 生日：1988-12-12\n"
-    "省份：广东省 城市：深圳市 区域：福田区\n"
-    "地方：广东省深圳市福田区 邮编：440304\n";
-const std::string kHeadingBlock = "身份证信息查询\n";
-const std::string kNotice =
-    "  如果网络使用正常，查不到结果时弹出此框充值查数据，或者放弃。充值后重新打开程序。\n"
-    "未连网程序不能用，请检查网络\n";
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class LookupProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(configFolder());
-    chmod((folder_.path() + "/config").c_str(), 0700);
-    chmod(configFolder().c_str(), 0700);
-  }
-
-  std::string configFolder() const { return folder_.path() + "/config/idcard-query"; }
-
-  // Starts the stand-in with the switches and points the settings at it.
-  void startStandin(const std::vector<std::string>& switches = {}) {
-    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, switches));
-    writeSettings(kCode, standin_.address());
-  }
-
-  void writeSettings(const std::string& code, const std::string& address) {
-    const std::string path = configFolder() + "/settings.ini";
-    std::ofstream(path, std::ios::trunc)
-        << "[service]\nappCode = " << code << "\nbaseAddress = " << address << "\n";
-    chmod(path.c_str(), 0600);
-  }
-
-  // Runs the program with the arguments and, when `input` is given, that standard input.
-  // Messages come in English unless `language` names another.
-  Outcome run(const std::vector<std::string>& arguments, const char* input = nullptr,
-              const std::string& language = "C.UTF-8") {
-    std::vector<std::string> argv = {IDQ_LOOKUP_PATH};
-    if (input != nullptr) {
-      const std::string inputPath = folder_.filePath("input");
-      std::ofstream(inputPath, std::ios::binary | std::ios::trunc) << input;
-      argv = {"/bin/sh", "-c",      "f=$1; shift; exec \"$@\" < \"$f\"",
-              "sh",      inputPath, IDQ_LOOKUP_PATH};
-    }
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const std::string out = folder_.filePath("out");
-    const std::string err = folder_.filePath("err");
-    ChildProcess program;
-    Outcome outcome;
-    EXPECT_TRUE(program.start(argv,
-                              {{"XDG_CONFIG_HOME", folder_.path() + "/config"},
-                               {"LANG", language},
-                               {"LC_ALL", ""},
-                               {"LC_MESSAGES", ""}},
-                              out, err));
-    EXPECT_TRUE(program.waitExit(30s, outcome.status)) << "the program did not end";
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
-    EXPECT_EQ(outcome.out.find(kCode), std::string::npos) << "the code must never show";
-    EXPECT_EQ(outcome.err.find(kCode), std::string::npos) << "the code must never show";
-    return outcome;
-  }
-
-  support::TemporaryFolder folder_;
-  support::StandinProcess standin_;
-};
-
-TEST_F(LookupProgramTest, OneNumberPrintsTheFourLinesInUtf8) {
+TEST_F(LookupProgramTest, OneNumberPrintsItsBlockInUtf8) {
   startStandin();
   const Outcome outcome = run({kBeijing});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, kBeijingBlock);
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, "") << "one number has no summary";
 }
 
 TEST_F(LookupProgramTest, ExitStatusIsTheHighestThatApplies) {
@@ -127,9 +34,17 @@ TEST_F(LookupProgramTest, ExitStatusIsTheHighestThatApplies) {
        {},
        {kFailsTheDigitGroups, kBeijing},
        1,
-       kHeadingBlock + "\n" + kBeijingBlock},
-      {"an answer that is not JSON", {"--not-json"}, {kBeijing}, 1, kHeadingBlock},
-      {"the service gives nothing", {"--empty-body"}, {kBeijing}, 3, kHeadingBlock},
+       block(kFailsTheDigitGroups, kHeadingLine) + "\n" + kBeijingBlock},
+      {"one is refused for its form",
+       {},
+       {"12345", kBeijing},
+       1,
+       block("12345",
+             "not the form of a card number (17 digits and a digit or X, or 15 digits); --any "
+             "sends it all the same\n") +
+           "\n" + kBeijingBlock},
+      {"an answer that is not JSON", {"--not-json"}, {kBeijing}, 1, block(kBeijing, kHeadingLine)},
+      {"the service gives nothing", {"--empty-body"}, {kBeijing}, 3, block(kBeijing, kHeadingLine)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -139,7 +54,13 @@ TEST_F(LookupProgramTest, ExitStatusIsTheHighestThatApplies) {
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.out, row.out);
     // Only the empty answer has something to say, and it is the notice.
-    EXPECT_EQ(outcome.err, row.status == 3 ? kNotice : "");
+    if (row.status == 3) {
+      EXPECT_EQ(outcome.err, kNotice);
+    }
+    if (row.status == 0) {
+      EXPECT_EQ(outcome.err, summary("2 numbers: 2 shown, 0 heading only, 0 refused, 0 repeats, "
+                                     "0 failed, 0 gave nothing, 0 not looked up"));
+    }
   }
 }
 
@@ -158,6 +79,9 @@ TEST_F(LookupProgramTest, BadSettingsOrUsageExitWithStatusTwo) {
       {"no number, in Chinese", true, {}, "zh_CN.UTF-8", "没有给出身份证号码"},
       {"an unknown option", true, {"--xml", kBeijing}, "C", "unknown option --xml"},
       {"numbers and standard input", true, {"-", kBeijing}, "C", "not both"},
+      {"no jobs", true, {"--jobs", "0", kBeijing}, "C", "--jobs takes a number from 1 to 16"},
+      {"too many jobs", true, {"--jobs=17", kBeijing}, "C", "not 17"},
+      {"jobs without a number", true, {"--jobs"}, "C", "--jobs takes"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -170,15 +94,34 @@ TEST_F(LookupProgramTest, BadSettingsOrUsageExitWithStatusTwo) {
   }
 }
 
+TEST_F(LookupProgramTest, VersionPrintsTheNameAndVersion) {
+  // No settings are needed for it.
+  const Outcome outcome = run({"--version"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out.rfind("idcard-lookup ", 0), 0u) << outcome.out;
+  EXPECT_EQ(outcome.out.find_first_not_of("0123456789.", 14), outcome.out.size() - 1)
+      << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+}
+
+// Each block names its number and the line of standard input it came from, counting blank
+// lines; warnings name the line too.
 TEST_F(LookupProgramTest, ReadsNumbersFromStandardInput) {
   startStandin();
   // CR LF lines, blank lines and blanks around a number are all read as the numbers alone.
-  const std::string input =
-      std::string(kBeijing) + "\r\n\n   \n\t" + kShenzhen + "  \n" + kFailsTheDigitGroups;
+  const std::string input = std::string(kBeijing) + "\r\n\n   \n\t" + kShenzhen + "  \n" +
+                            kFailsTheDigitGroups + "\n110101199003071234";
   const Outcome outcome = run({"-"}, input.c_str());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, kBeijingBlock + "\n" + kShenzhenBlock + "\n" + kHeadingBlock);
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out.substr(0, outcome.out.find("110101199003071234 (line 6)")),
+            block(std::string(kBeijing) + " (line 1)", kBeijingLines) + "\n" +
+                block(std::string(kShenzhen) + " (line 4)", kShenzhenLines) + "\n" +
+                block(std::string(kFailsTheDigitGroups) + " (line 5)", kHeadingLine) + "\n");
+  EXPECT_EQ(outcome.err,
+            "idcard-lookup: line 6: the last character is not the check character of an "
+            "18-digit number; looking it up all the same\n" +
+                summary("4 numbers: 3 shown, 1 heading only, 0 refused, 0 repeats, 0 failed, 0 "
+                        "gave nothing, 0 not looked up"));
 }
 
 TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
@@ -192,9 +135,9 @@ TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
             "\"addrCode\":\"110101\"}\n"
             "{\"number\":\"101010199003071233\",\"shown\":false}\n");
 
-  // The number as typed, from standard input too.
-  const Outcome fromInput = run({"--json", "-"}, "1101 01\n");
-  EXPECT_EQ(fromInput.out, "{\"number\":\"1101 01\",\"shown\":false}\n");
+  // The number as typed, from standard input too, with its line.
+  const Outcome fromInput = run({"--json", "--any", "-"}, "\n1101 01\n");
+  EXPECT_EQ(fromInput.out, "{\"number\":\"1101 01\",\"line\":2,\"shown\":false}\n");
 }
 
 // Each number costs a paid query: one request each, and none after the first empty answer.
@@ -208,16 +151,13 @@ TEST_F(LookupProgramTest, StopsAtTheFirstEmptyAnswer) {
     const char* name;
     std::vector<std::string> arguments;
     const char* input;
-    const char* stopped;
   } rows[] = {
       {"arguments",
-       {"--json", kBeijing, kShenzhen, kBeijing, kBeijing},
-       nullptr,
-       "2 more not looked up"},
+       {"--json", "--jobs", "1", kBeijing, kShenzhen, kDongcheng1949, kBeijing},
+       nullptr},
       {"standard input",
-       {"--json", "-"},
-       "110101199003071233\n440304198812120025\n110101199003071233\n",
-       "the rest of standard input was not read"},
+       {"--json", "--jobs=1", "-"},
+       "110101199003071233\n440304198812120025\n11010519491231002X\n110101199003071233\n"},
   };
   std::size_t requests = 0;
   for (const auto& row : rows) {
@@ -226,15 +166,21 @@ TEST_F(LookupProgramTest, StopsAtTheFirstEmptyAnswer) {
     EXPECT_EQ(outcome.status, 3);
     EXPECT_EQ(server.requests().size(), requests + 2) << "one request per number, then none";
     requests = server.requests().size();
+    const std::string line1 = row.input ? ",\"line\":1" : "";
+    const std::string line2 = row.input ? ",\"line\":2" : "";
     EXPECT_EQ(outcome.out,
-              "{\"number\":\"110101199003071233\",\"shown\":true,\"cardNo\":\"x\",\"sex\":\"\","
-              "\"length\":\"\",\"birthday\":\"\",\"province\":\"\",\"city\":\"\",\"region\":"
-              "\"\",\"area\":\"\",\"addrCode\":\"\"}\n"
-              "{\"number\":\"440304198812120025\",\"shown\":false}\n");
-    EXPECT_EQ(outcome.err, kNotice +
-                               "idcard-lookup: stopped at the first empty answer (the "
-                               "balance is probably used up): " +
-                               row.stopped + "\n");
+              "{\"number\":\"110101199003071233\"" + line1 +
+                  ",\"shown\":true,\"cardNo\":\"x\",\"sex\":\"\","
+                  "\"length\":\"\",\"birthday\":\"\",\"province\":\"\",\"city\":\"\",\"region\":"
+                  "\"\",\"area\":\"\",\"addrCode\":\"\"}\n"
+                  "{\"number\":\"440304198812120025\"" +
+                  line2 + ",\"shown\":false}\n");
+    EXPECT_EQ(outcome.err,
+              kNotice +
+                  "idcard-lookup: stopped at the first empty answer (the balance is probably used "
+                  "up): 2 more not looked up\n" +
+                  summary("4 numbers: 1 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 1 "
+                          "gave nothing, 2 not looked up"));
   }
 }
 
@@ -245,27 +191,25 @@ TEST_F(LookupProgramTest, WarnsOfAWrongCheckCharacterAndLooksUpAllTheSame) {
     const char* number;
     bool warned;
   } rows[] = {
-      {"right check digit", kBeijing, false},
+      {"right check digit", kShenzhen, false},
       {"lower-case x", "11010519491231002x", false},
       {"wrong check digit", "110101199003071234", true},
-      {"fifteen digits", "110101900307123", true},
+      {"fifteen digits have none", "110101900307123", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Outcome outcome = run({kBeijing, row.number});
+    const Outcome outcome = run({"--jobs", "2", kBeijing, row.number});
     const std::string warning =
-        "idcard-lookup: number 2: the last character is not the check character of an 18-digit "
+        "idcard-lookup: argument 4: the last character is not the check character of an 18-digit "
         "number; looking it up all the same\n";
-    EXPECT_EQ(outcome.err, row.warned ? warning : "");
+    EXPECT_EQ(outcome.err.find(warning) != std::string::npos, row.warned) << outcome.err;
     EXPECT_EQ(outcome.err.find(row.number), std::string::npos) << "no card number in a warning";
     // Looked up all the same: the second block follows the first.
-    EXPECT_EQ(outcome.out.rfind(kBeijingBlock + "\n", 0), 0u) << outcome.out;
-    EXPECT_GT(outcome.out.size(), kBeijingBlock.size() + 1) << outcome.out;
+    EXPECT_EQ(outcome.out.rfind(kBeijingBlock + "\n" + row.number + "\n", 0), 0u) << outcome.out;
+    EXPECT_GT(outcome.out.size(), kBeijingBlock.size() + 20) << outcome.out;
   }
 }
 
-// The window's behaviour, with the reason on standard error: an error answer that is JSON shows
-// the labels alone, no answer at all is the notice's case.
 // A failed lookup is never a result and never the notice: the heading, "failed" in JSON, the
 // reason on standard error and status 4.
 TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
@@ -282,14 +226,15 @@ TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
       {"refused", wrongCode, true, "HTTP status 401"},
       {"nothing listens", kCode, false, "Failed to connect"},
   };
+  const std::string failed = "idcard-lookup: argument 1: lookup failed: ";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     if (!row.listening) standin_.stop();
     writeSettings(row.code, address);
     const Outcome text = run({kBeijing});
     EXPECT_EQ(text.status, 4);
-    EXPECT_EQ(text.out, kHeadingBlock);
-    ASSERT_EQ(text.err.rfind("idcard-lookup: lookup failed: ", 0), 0u) << text.err;
+    EXPECT_EQ(text.out, block(kBeijing, kHeadingLine));
+    ASSERT_EQ(text.err.rfind(failed, 0), 0u) << text.err;
     EXPECT_NE(text.err.find(row.reason), std::string::npos) << text.err;
     // One line, and not the notice's top-up text.
     EXPECT_EQ(text.err.find('\n'), text.err.size() - 1) << text.err;
@@ -298,12 +243,167 @@ TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
 
     const Outcome json = run({"--json", kBeijing});
     EXPECT_EQ(json.status, 4);
-    const std::string reason =
-        text.err.substr(std::string("idcard-lookup: lookup failed: ").size());
+    const std::string reason = text.err.substr(failed.size());
     EXPECT_EQ(json.out, std::string("{\"number\":\"") + kBeijing +
                             "\",\"shown\":false,\"failed\":\"" +
                             reason.substr(0, reason.size() - 1) + "\"}\n");
   }
+}
+
+// No service at all: every number fails on its own (a refused connection stops nothing, for it
+// is no empty balance), status 4 and never the top-up text.
+TEST_F(LookupProgramTest, NoServiceFailsEveryNumberWithoutTheNotice) {
+  startStandin();
+  const std::string address = standin_.address();
+  standin_.stop();
+  writeSettings(kCode, address);
+  const Outcome outcome = run({kBeijing, kShenzhen, kDongcheng1949});
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(occurrences(outcome.err, "lookup failed: Failed to connect"), 3u) << outcome.err;
+  EXPECT_EQ(outcome.err.find("如果网络使用正常"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("3 numbers: 0 shown, 0 heading only, 0 refused, 0 repeats, 3 failed"),
+            std::string::npos)
+      << outcome.err;
+}
+
+// Standard output on a full disk or closed: the first failed write ends the run, said in one
+// line, and no lookup follows it.
+TEST_F(LookupProgramTest, StopsAtTheFirstFailedWrite) {
+  support::LoopbackServer server(
+      [](const std::string&) { return support::okReply("{\"result\":{\"cardNo\":\"x\"}}"); });
+  writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
+  const struct {
+    const char* name;
+    std::string outPath;
+    std::string redirection;
+    std::size_t requests;
+    const char* reason;
+  } rows[] = {
+      {"a full disk", "/dev/full", "", 1, "No space left on device"},
+      {"closed", folder_.filePath("out"), ">&-", 0, "Bad file descriptor"},
+  };
+  std::size_t requests = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* form : {"--json", "--any"}) {
+      const Outcome outcome =
+          runTo(commandLine({form, "--jobs", "4", kBeijing, kShenzhen, kDongcheng1949}, nullptr,
+                            row.redirection),
+                row.outPath);
+      EXPECT_EQ(outcome.status, 4);
+      EXPECT_EQ(server.requests().size(), requests + row.requests);
+      requests = server.requests().size();
+      const std::string said = std::string("idcard-lookup: cannot write to standard output (") +
+                               row.reason + "): no further lookup\n";
+      EXPECT_EQ(outcome.err.rfind(said, 0), 0u) << outcome.err;
+      EXPECT_EQ(occurrences(outcome.err, said), 1u) << outcome.err;
+    }
+  }
+}
+
+// A number is sent exactly as given or not at all: a NUL byte, bytes that are not UTF-8 and
+// more than 64 bytes are each refused in one line naming where, and the run goes on.
+TEST_F(LookupProgramTest, RefusesANumberThatCannotBeSentAsGiven) {
+  support::LoopbackServer server(
+      [](const std::string&) { return support::okReply("{\"result\":{\"cardNo\":\"x\"}}"); });
+  writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
+  const std::string longLine(2000000, '1');
+  std::string input = std::string(kBeijing) + "\n1101011990" + std::string(1, '\0') + "03071233\n" +
+                      longLine + "\n" + std::string(65, '2') + "\n" + kShenzhen + "\n";
+  for (const char* rule : {"--jobs=4", "--any"}) {
+    SCOPED_TRACE(rule);
+    const std::size_t before = server.requests().size();
+    std::ofstream(folder_.filePath("numbers"), std::ios::binary | std::ios::trunc) << input;
+    const Outcome outcome =
+        runTo({"/bin/sh", "-c", "exec \"$@\" < \"$0\"", folder_.filePath("numbers"),
+               IDQ_LOOKUP_PATH, "--json", rule, "-"},
+              folder_.filePath("out"));
+    EXPECT_EQ(outcome.status, 1);
+    const std::vector<std::string> requests = server.requests();
+    const std::vector<std::string> sent(requests.begin() + static_cast<long>(before),
+                                        requests.end());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(cardNumberOf(sent[0]), kBeijing);
+    EXPECT_EQ(cardNumberOf(sent[1]), kShenzhen);
+    for (const char* said : {"line 2: not looked up: the number holds a NUL byte\n",
+                             "line 3: not looked up: the number is longer than 64 bytes\n",
+                             "line 4: not looked up: the number is longer than 64 bytes\n"}) {
+      EXPECT_NE(outcome.err.find(std::string("idcard-lookup: ") + said), std::string::npos)
+          << outcome.err;
+    }
+    EXPECT_EQ(outcome.err.find("emory"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find("{\"number\":\"1101011990\\u000003071233\",\"line\":2,"
+                               "\"shown\":false,\"refused\":\"holds a NUL byte\"}\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find(",\"line\":3,\"shown\":false,\"refused\":\"longer than 64 "
+                               "bytes\"}\n"),
+              std::string::npos);
+    EXPECT_EQ(occurrences(outcome.out, "\n"), 5u);
+  }
+
+  // An argument with bytes that are not UTF-8 would be sent with "?" in their place.
+  const std::size_t before = server.requests().size();
+  const Outcome outcome = run({"--any", kBeijing, "11010119900307123\xFF", kShenzhen});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(server.requests().size(), before + 2);
+  EXPECT_NE(outcome.err.find("idcard-lookup: argument 3: not looked up: the number holds bytes "
+                             "that are not UTF-8\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.out.find("11010119900307123\\xff\nthe number holds bytes that are not "
+                             "UTF-8\n"),
+            std::string::npos)
+      << outcome.out;
+}
+
+// What the command line echoes cannot drive the terminal: ESC, OSC and BEL come out escaped.
+TEST_F(LookupProgramTest, EchoesNoControlBytes) {
+  writeSettings(kCode, "http://127.0.0.1:9");
+  const Outcome outcome = run({"--x\x1B]0;owned\x07\x1B[2J\xC2\x9B"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("unknown option --x\\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b\n"),
+            std::string::npos)
+      << outcome.err;
+  for (const char control : {'\x1B', '\x07', '\x9B'}) {
+    EXPECT_EQ(outcome.err.find(control), std::string::npos);
+  }
+  const Outcome jobs = run({"--jobs", "\x1B[2J", kBeijing});
+  EXPECT_EQ(jobs.status, 2);
+  EXPECT_EQ(jobs.err.find('\x1B'), std::string::npos) << jobs.err;
+
+  // A settings path is echoed too.
+  overrides_["XDG_CONFIG_HOME"] = folder_.path() + "/\x1B]0;owned\x07";
+  const Outcome path = run({kBeijing});
+  EXPECT_EQ(path.status, 2);
+  EXPECT_NE(path.err.find("/\\x1b]0;owned\\x07/idcard-query/settings.ini is missing"),
+            std::string::npos)
+      << path.err;
+  EXPECT_EQ(path.err.find('\x1B'), std::string::npos);
+}
+
+// Line breaks inside an answer's value cannot make one lookup look like two.
+TEST_F(LookupProgramTest, AnAnswerCannotForgeASecondBlock) {
+  support::LoopbackServer server([](const std::string&) {
+    return support::okReply(
+        "{\"result\":{\"cardNo\":\"110101199003071233\",\"sex\":\"男\\n\\n440304198812120025\\n"
+        "身份证号码：440304198812120025\",\"area\":\"a\\r\\nb\\u2028c\\u001b[2Jd\\te\"}}",
+        "Content-Type: application/json; charset=utf-8\r\n");
+  });
+  writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
+  const Outcome outcome = run({kBeijing});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "110101199003071233\n"
+            "身份证号码：110101199003071233 性别：男\\n\\n440304198812120025\\n身份证号码："
+            "440304198812120025\n"
+            "年龄： 生日：\n"
+            "省份： 城市： 区域：\n"
+            "地方：a\\r\\nb?c\\x1b[2Jd\\te 邮编：\n");
+  // JSON keeps the value as the service gave it.
+  const Outcome json = run({"--json", kBeijing});
+  EXPECT_NE(json.out.find("\"sex\":\"男\\n\\n440304198812120025\\n身份证号码："), std::string::npos)
+      << json.out;
 }
 
 TEST(LookupProgramLinkTest, LinksNoQt) {
@@ -313,4 +413,4 @@ TEST(LookupProgramLinkTest, LinksNoQt) {
 }
 
 }  // namespace
-}  // namespace idq
+}  // namespace idq::lookuptest

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace idq {
+
+// One number as the operator gave it, and where it came from.
+struct LookupInput {
+  // The number as given; from standard input without the blanks around it. Of a number longer than
+  // kMaxNumberBytes only kMaxNumberBytes + 1 bytes are kept: enough to refuse it.
+  std::string number;
+  // The line of standard input it stands on (from 1), or 0 for an argument.
+  int line = 0;
+  // Its position among the command-line arguments (from 1), or 0 for standard input.
+  int argument = 0;
+};
+
+// The numbers of a stream, one per line: blanks (space, tab, CR) around a number are dropped
+// and lines left empty are skipped. However long a line is, it costs no more memory than a
+// number may hold.
+[[nodiscard]] std::vector<LookupInput> readInputLines(std::FILE* stream);
+
+// An argument as a number, exactly as given (cut as readInputLines cuts a line's).
+[[nodiscard]] LookupInput argumentInput(const std::string& argument, int position);
+
+}  // namespace idq

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace idq {
+
+// Why a number as given is not sent. A number is sent byte for byte or not at all.
+enum class NumberFault : unsigned char {
+  None,
+  // Longer than kMaxNumberBytes.
+  TooLong,
+  // The request would carry the number cut at the NUL: another number, and a paid one.
+  NulByte,
+  // Bytes that are not UTF-8 would reach the service as "?".
+  NotUtf8,
+  // Neither 17 digits and a digit or X, nor 15 digits.
+  NotCardForm,
+};
+
+// The fault in a few fixed English words, for JSON: "longer than 64 bytes", ...; empty for
+// None.
+[[nodiscard]] std::string_view faultReason(NumberFault fault);
+
+enum class FormRule { CardForm, Any };
+
+// No card number comes near this; a longer one is no number to pay for.
+constexpr std::size_t kMaxNumberBytes = 64;
+
+// True for 17 ASCII digits followed by a digit, X or x, and for the old 15 ASCII digits.
+[[nodiscard]] bool hasCardForm(std::string_view number);
+
+// What keeps the number from being sent, in the order above; None when it may be. Under
+// FormRule::Any the form is not asked for.
+[[nodiscard]] NumberFault numberFault(std::string_view number, FormRule rule);
+
+enum class Sex { Unknown, Male, Female };
+
+// What a number says of itself, without asking the service.
+struct NumberCheck {
+  NumberFault fault = NumberFault::NotCardForm;
+  // 18 or 15; 0 without the form of a card number.
+  int digits = 0;
+  // The check character the first 17 digits (of the 18-digit form) give; 0 without them.
+  char checkCharacter = 0;
+  // For 18 digits: whether the last character is that check character.
+  bool checkRight = false;
+  // YYYY-MM-DD when the birth date digits are a real date not after today; else empty.
+  std::string birthday;
+  Sex sex = Sex::Unknown;
+  // For 15 digits, the same number in 18 digits; else empty.
+  std::string eighteenDigits;
+  // The form holds, the birth date is real and an 18-digit number ends in its check character.
+  bool valid = false;
+};
+
+// The check of a number; `today` is YYYYMMDD.
+[[nodiscard]] NumberCheck checkNumber(std::string_view number, int today);
+
+}  // namespace idq

@@ -1,0 +1,177 @@
+// idcard-lookup as an operator runs it: a list of distinct numbers on standard input, against
+// the stand-in on loopback answering each lookup after 20 ms. --jobs 8 beside --jobs 1 on the
+// same 200 numbers, with the floor the stand-in's wait sets (200 x 20 ms over the jobs); and
+// the peak resident size of a run of 10,000 numbers beside one of 100.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/StandinProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
+constexpr int kDelayMs = 20;
+
+// One stand-in with the delay and one without, and a settings folder for each, for the run.
+class Services {
+ public:
+  static Services& get() {
+    static Services services;
+    return services;
+  }
+  // XDG_CONFIG_HOME for the stand-in with or without the delay.
+  [[nodiscard]] std::string configHome(bool delayed) const {
+    return folder_.path() + (delayed ? "/delayed" : "/quick");
+  }
+  [[nodiscard]] bool ready() const { return ready_; }
+  // A file of `count` distinct numbers of the right form, one per line, made once.
+  std::string numbersFile(int count) {
+    const std::string path = folder_.filePath("numbers-" + std::to_string(count));
+    if (!std::filesystem::exists(path)) {
+      std::ofstream file(path);
+      for (int i = 0; i < count; ++i) file << "1101011990" << 10000000 + i << "\n";
+    }
+    return path;
+  }
+
+ private:
+  Services() {
+    std::filesystem::create_directories(folder_.filePath("delayed-standin"));
+    std::filesystem::create_directories(folder_.filePath("quick-standin"));
+    ready_ = delayed_.start(IDQ_STANDIN_PATH, folder_.filePath("delayed-standin"), kCode,
+                            {"--delay-ms", std::to_string(kDelayMs)}) &&
+             quick_.start(IDQ_STANDIN_PATH, folder_.filePath("quick-standin"), kCode);
+    writeSettings(configHome(true), delayed_.address());
+    writeSettings(configHome(false), quick_.address());
+  }
+  static void writeSettings(const std::string& home, const std::string& address) {
+    std::filesystem::create_directories(home + "/idcard-query");
+    chmod(home.c_str(), 0700);
+    chmod((home + "/idcard-query").c_str(), 0700);
+    const std::string path = home + "/idcard-query/settings.ini";
+    std::ofstream(path) << "[service]\nappCode = " << kCode << "\nbaseAddress = " << address
+                        << "\n";
+    chmod(path.c_str(), 0600);
+  }
+
+  idq::support::TemporaryFolder folder_;
+  idq::support::StandinProcess delayed_;
+  idq::support::StandinProcess quick_;
+  bool ready_ = false;
+};
+
+struct Run {
+  bool ok = false;
+  double seconds = 0;
+  long peakKib = 0;
+};
+
+// idcard-lookup --jobs N - < numbers > /dev/null, timed from spawn to exit, with its peak
+// resident size.
+Run runLookup(const std::string& configHome, const std::string& numbers, int jobs) {
+  const std::string jobsText = std::to_string(jobs);
+  std::vector<std::string> argv = {IDQ_LOOKUP_PATH, "--json", "--jobs", jobsText, "-"};
+  std::vector<char*> args;
+  for (std::string& argument : argv) args.push_back(argument.data());
+  args.push_back(nullptr);
+  std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + configHome, "LANG=C.UTF-8",
+                                          "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, numbers.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKib = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// 200 distinct numbers against the stand-in's 20 ms, with --jobs of the argument.
+void BM_TwoHundredNumbers(benchmark::State& state) {
+  Services& services = Services::get();
+  if (!services.ready()) return state.SkipWithError("the stand-in did not start");
+  const int jobs = static_cast<int>(state.range(0));
+  const std::string numbers = services.numbersFile(200);
+  for (auto _ : state) {
+    const Run run = runLookup(services.configHome(true), numbers, jobs);
+    if (!run.ok) return state.SkipWithError("idcard-lookup failed");
+    state.SetIterationTime(run.seconds);
+  }
+  // What the stand-in's wait alone costs at best.
+  state.counters["floor_s"] = 200.0 * kDelayMs / 1000.0 / jobs;
+  state.counters["per_number_ms"] =
+      benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TwoHundredNumbers)
+    ->Arg(1)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+// Peak resident size over a list of the argument's length, against the stand-in without delay.
+void BM_PeakMemory(benchmark::State& state) {
+  Services& services = Services::get();
+  if (!services.ready()) return state.SkipWithError("the stand-in did not start");
+  const std::string numbers = services.numbersFile(static_cast<int>(state.range(0)));
+  long peak = 0;
+  for (auto _ : state) {
+    const Run run = runLookup(services.configHome(false), numbers, 8);
+    if (!run.ok) return state.SkipWithError("idcard-lookup failed");
+    state.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.peakKib);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_PeakMemory)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+}  // namespace
+
+// Repetitions of the two sides take turns unless the caller says otherwise.
+int main(int argc, char** argv) {
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments = {argv[0], interleave.data()};
+  arguments.insert(arguments.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,331 @@
+// The real idcard-lookup over a list of numbers: lookups at once, in input order, each number
+// paid once, the interrupt, the progress line and a busy service.
+#include <pty.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "app/query/WebLookupFetch.h"
+#include "tests/lookup/LookupProgramFixture.h"
+#include "tests/support/LoopbackServer.h"
+
+namespace idq::lookuptest {
+namespace {
+
+// A JSON answer naming the number it was asked for.
+std::string answerFor(const std::string& number) {
+  return httpReply(200, "{\"result\":{\"cardNo\":\"" + number + "\"}}");
+}
+
+// The cardNo values of the JSON lines, in the order printed.
+std::vector<std::string> printedNumbers(const std::string& out) {
+  std::vector<std::string> numbers;
+  for (auto at = out.find("\"cardNo\":\""); at != std::string::npos;
+       at = out.find("\"cardNo\":\"", at + 1)) {
+    numbers.push_back(out.substr(at + 10, out.find('"', at + 10) - at - 10));
+  }
+  return numbers;
+}
+
+// 18-digit numbers of the right form, all different.
+std::vector<std::string> distinctNumbers(int count) {
+  std::vector<std::string> numbers;
+  for (int i = 0; i < count; ++i) numbers.push_back("1101011990030" + std::to_string(71000 + i));
+  return numbers;
+}
+
+// The second number's answer is held back until the two after it have been answered: the
+// output keeps input order all the same.
+TEST_F(LookupProgramTest, KeepsInputOrderWithJobs) {
+  const std::vector<std::string> numbers = distinctNumbers(4);
+  std::atomic<int> othersAnswered{0};
+  Gate gate;
+  ConcurrentServer server([&](const std::string& number) {
+    if (number == numbers[1]) {
+      gate.pass();
+    } else if (number != numbers[0]) {
+      if (++othersAnswered == 2) gate.open();
+    }
+    return answerFor(number);
+  });
+  writeSettings(kCode, server.address());
+  std::vector<std::string> arguments = {"--json", "--any", "--jobs", "3"};
+  arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+  const Outcome outcome = run(arguments);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(printedNumbers(outcome.out), numbers);
+  // It really ran them at once: the last two were answered before the second.
+  const std::vector<std::string> asked = server.numbers();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0], numbers[0]);
+}
+
+TEST_F(LookupProgramTest, LooksUpARepeatedNumberOnce) {
+  support::LoopbackServer server(
+      [](const std::string& request) { return support::Reply{answerFor(cardNumberOf(request))}; });
+  writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
+  const Outcome json = run({"--json", "--any", kBeijing, kShenzhen, kBeijing, kBeijing});
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(json.status, 0);
+  const std::string beijing = "\"shown\":true,\"cardNo\":\"110101199003071233\"";
+  EXPECT_EQ(json.out.substr(json.out.find('\n', json.out.find('\n') + 1) + 1),
+            "{\"number\":\"110101199003071233\",\"repeat\":true," + beijing +
+                ",\"sex\":\"\",\"length\":\"\",\"birthday\":\"\",\"province\":\"\",\"city\":\"\","
+                "\"region\":\"\",\"area\":\"\",\"addrCode\":\"\"}\n"
+                "{\"number\":\"110101199003071233\",\"repeat\":true," +
+                beijing +
+                ",\"sex\":\"\",\"length\":\"\",\"birthday\":\"\",\"province\":\"\",\"city\":\"\","
+                "\"region\":\"\",\"area\":\"\",\"addrCode\":\"\"}\n");
+  EXPECT_NE(json.err.find("4 numbers: 2 shown, 0 heading only, 0 refused, 2 repeats"),
+            std::string::npos)
+      << json.err;
+
+  const Outcome text = run({"-"}, "110101199003071233\n110101199003071233\n");
+  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_NE(text.out.find("\n110101199003071233 (line 2, a repeat: not looked up again)\n"
+                          "身份证号码：110101199003071233"),
+            std::string::npos)
+      << text.out;
+}
+
+// Only a number of the form of a card number is paid for, unless --any says otherwise.
+TEST_F(LookupProgramTest, RefusesANumberWithoutTheFormUnlessAny) {
+  support::LoopbackServer server(
+      [](const std::string& request) { return support::Reply{answerFor(cardNumberOf(request))}; });
+  writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
+  const std::vector<std::string> notNumbers = {
+      "abc", "", "1101011990030712", "11010119900307123300", "11010119900307123Y", "１１０１０１"};
+  std::vector<std::string> arguments = {"--json"};
+  arguments.insert(arguments.end(), notNumbers.begin(), notNumbers.end());
+  arguments.push_back("110101900307123");
+  const Outcome refused = run(arguments);
+  EXPECT_EQ(refused.status, 1);
+  ASSERT_EQ(server.requests().size(), 1u) << "only the 15-digit number is sent";
+  EXPECT_EQ(cardNumberOf(server.requests()[0]), "110101900307123");
+  EXPECT_EQ(occurrences(refused.out,
+                        ",\"shown\":false,\"refused\":\"not the form of a card "
+                        "number\"}\n"),
+            notNumbers.size())
+      << refused.out;
+  EXPECT_NE(refused.out.find("{\"number\":\"\",\"shown\":false,\"refused\":"), std::string::npos);
+  EXPECT_EQ(occurrences(refused.err, ": not looked up: not the form of a card number"),
+            notNumbers.size());
+  EXPECT_NE(refused.err.find("idcard-lookup: argument 3: not looked up"), std::string::npos);
+
+  arguments.insert(arguments.begin(), "--any");
+  const Outcome any = run(arguments);
+  // Sent, and they fail the digit groups: the heading.
+  EXPECT_EQ(any.status, 1) << any.err;
+  EXPECT_EQ(any.out.find("refused"), std::string::npos) << any.out;
+  EXPECT_EQ(server.requests().size(), 1u + notNumbers.size() + 1u);
+}
+
+TEST_F(LookupProgramTest, CheckLooksNothingUp) {
+  // No settings file and no service: --check needs neither.
+  const struct {
+    const char* name;
+    const char* number;
+    bool valid;
+    const char* json;
+  } rows[] = {
+      {"valid", kBeijing, true,
+       "\"valid\":true,\"digits\":18,\"checkCharacter\":\"3\",\"checkRight\":true,"
+       "\"birthday\":\"1990-03-07\",\"sex\":\"male\"}"},
+      {"X", kDongcheng1949, true,
+       "\"valid\":true,\"digits\":18,\"checkCharacter\":\"X\",\"checkRight\":true,"
+       "\"birthday\":\"1949-12-31\",\"sex\":\"female\"}"},
+      {"wrong check character", "110101199003071234", false,
+       "\"valid\":false,\"digits\":18,\"checkCharacter\":\"3\",\"checkRight\":false,"
+       "\"birthday\":\"1990-03-07\",\"sex\":\"male\"}"},
+      {"fifteen digits", "110101900307123", true,
+       "\"valid\":true,\"digits\":15,\"checkCharacter\":\"3\",\"eighteenDigits\":"
+       "\"110101199003071233\",\"birthday\":\"1990-03-07\",\"sex\":\"male\"}"},
+      {"no such day", "110101199002301236", false, "\"birthday\":null"},
+      {"born after today", "110101209901011234", false, "\"birthday\":null"},
+      {"not a number", "abc", false,
+       "\"valid\":false,\"refused\":\"not the form of a card number\"}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome json = run({"--check", "--json", row.number});
+    EXPECT_EQ(json.status, row.valid ? 0 : 1);
+    EXPECT_EQ(json.out.rfind(std::string("{\"number\":\"") + row.number + "\",", 0), 0u)
+        << json.out;
+    EXPECT_NE(json.out.find(row.json), std::string::npos) << json.out;
+  }
+  const Outcome text = run({"--check", "-"}, "\n110101900307123\n110101199003071234\n");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out,
+            "110101900307123 (line 2)\n"
+            "form: 15 digits (the old form)\n"
+            "18-digit form: 110101199003071233\n"
+            "birth date: 1990-03-07\n"
+            "sex: male\n"
+            "\n"
+            "110101199003071234 (line 3)\n"
+            "form: 18 digits\n"
+            "check character: wrong, it should be 3\n"
+            "birth date: 1990-03-07\n"
+            "sex: male\n");
+}
+
+// The progress line shows on a terminal (a pseudo-terminal here) and nowhere else.
+TEST_F(LookupProgramTest, ShowsProgressOnlyOnATerminal) {
+  startStandin();
+  int terminal = -1;
+  int side = -1;
+  ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+  const std::string sidePath = ttyname(side);
+  const Outcome onTerminal = runTo(commandLine({kBeijing, kShenzhen}, nullptr),
+                                   folder_.filePath("out"), "C.UTF-8", sidePath);
+  close(side);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  close(terminal);
+  EXPECT_EQ(onTerminal.status, 0);
+  EXPECT_NE(shown.find("\r0/2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r2/2"), std::string::npos) << shown;
+  // Cleared before the summary.
+  EXPECT_NE(shown.find("\r   \ridcard-lookup: 2 numbers: 2 shown"), std::string::npos) << shown;
+
+  const Outcome inFile = run({kBeijing, kShenzhen});
+  EXPECT_EQ(inFile.err.find('\r'), std::string::npos) << inFile.err;
+  EXPECT_EQ(inFile.err.find("/2"), std::string::npos) << inFile.err;
+  EXPECT_NE(inFile.err.find("2 numbers: 2 shown"), std::string::npos) << inFile.err;
+}
+
+// An interrupt starts nothing more; the lookups under way are paid, so they are waited for and
+// printed, and the summary says what was not looked up.
+TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
+  const struct {
+    const char* name;
+    int signal;
+    int status;
+  } rows[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> numbers = distinctNumbers(6);
+    Gate gate;
+    ConcurrentServer server([&](const std::string& number) {
+      if (number != numbers[0]) gate.pass();
+      return answerFor(number);
+    });
+    writeSettings(kCode, server.address());
+    std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--jobs", "2"};
+    arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+    support::ChildProcess program;
+    const std::string err = folder_.filePath("err");
+    ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"), err));
+    // The first is answered at once; then two are held under way.
+    ASSERT_TRUE(support::waitFor([&] { return server.numbers().size() == 3; }, 20s));
+    kill(program.pid(), row.signal);
+    EXPECT_TRUE(support::waitFor(
+        [&] { return support::readFile(err).find("interrupted") != std::string::npos; }, 20s));
+    gate.open();
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(30s, status));
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(server.numbers().size(), 3u) << "no lookup after the interrupt";
+    EXPECT_EQ(printedNumbers(support::readFile(folder_.filePath("out"))),
+              std::vector<std::string>(numbers.begin(), numbers.begin() + 3));
+    const std::string said = support::readFile(err);
+    EXPECT_NE(said.find("idcard-lookup: interrupted: no further lookup; waiting for the 2 under "
+                        "way\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("6 numbers: 3 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 "
+                        "gave nothing, 3 not looked up\n"),
+              std::string::npos)
+        << said;
+  }
+}
+
+// A refused code would be refused for every number: the run stops at the first.
+TEST_F(LookupProgramTest, ARefusedCodeStopsTheRun) {
+  for (const int status : {401, 403}) {
+    SCOPED_TRACE(status);
+    support::LoopbackServer server([status](const std::string&) {
+      return support::Reply{httpReply(status, "{\"msg\":\"no\"}")};
+    });
+    writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
+    const Outcome outcome = run({"--jobs", "4", kBeijing, kShenzhen, kDongcheng1949});
+    EXPECT_EQ(outcome.status, 4);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(outcome.out, block(kBeijing, kHeadingLine));
+    EXPECT_NE(outcome.err.find("stopped: the service refused the application code (HTTP status " +
+                               std::to_string(status) +
+                               "), so it would refuse every lookup: 2 more not looked up\n"),
+              std::string::npos)
+        << outcome.err;
+  }
+}
+
+// 429 and 503 are waited for and tried again, at most three tries in all; nothing else is ever
+// sent twice.
+TEST_F(LookupProgramTest, ABusyServiceIsWaitedFor) {
+  const struct {
+    const char* name;
+    int status;
+    const char* retryAfter;
+    int busyAnswers;
+    std::size_t requests;
+    int exit;
+  } rows[] = {
+      {"429 with Retry-After, then an answer", 429, "Retry-After: 0\r\n", 2, 3, 0},
+      {"503 without Retry-After, then an answer", 503, "", 1, 2, 0},
+      {"429 until the tries run out", 429, "Retry-After: 0\r\n", 10, 3, 4},
+      {"500 is never sent again", 500, "Retry-After: 0\r\n", 10, 1, 4},
+      {"502 is never sent again", 502, "", 10, 1, 4},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::atomic<int> answers{0};
+    support::LoopbackServer server([&](const std::string& request) {
+      if (answers++ < row.busyAnswers) {
+        return support::Reply{httpReply(row.status, "busy", row.retryAfter)};
+      }
+      return support::Reply{answerFor(cardNumberOf(request))};
+    });
+    writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
+    const Outcome outcome = run({"--json", kBeijing});
+    EXPECT_EQ(outcome.status, row.exit);
+    EXPECT_EQ(server.requests().size(), row.requests);
+    if (row.exit == 4) {
+      EXPECT_NE(outcome.out.find("\"failed\":\"HTTP status " + std::to_string(row.status)),
+                std::string::npos)
+          << outcome.out;
+    } else {
+      EXPECT_NE(outcome.out.find("\"shown\":true"), std::string::npos) << outcome.out;
+    }
+  }
+}
+
+// The wait a busy service asks for reaches the lookup, whatever the case of its header.
+TEST(BusyAnswerTest, TheFetchKeepsRetryAfter) {
+  const struct {
+    const char* name;
+    const char* headerLines;
+    const char* retryAfter;
+  } rows[] = {
+      {"none", "", ""},
+      {"seconds", "Retry-After: 7\r\n", "7"},
+      {"any case, blanks around", "retry-AFTER:   12 \r\n", "12"},
+      {"a date", "Retry-After: Thu, 31 Dec 2026 00:00:05 GMT\r\n", "Thu, 31 Dec 2026 00:00:05 GMT"},
+      {"another header ending alike", "X-Retry-After: 9\r\n", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string reply = httpReply(429, "busy", row.headerLines);
+    support::LoopbackServer server([&reply](const std::string&) { return support::Reply{reply}; });
+    WebLookupFetch fetch;
+    const FetchResult result =
+        fetch.fetch(Text(server.url("/IDcard?cardno=1")), Text("Authorization:APPCODE x"));
+    EXPECT_EQ(result.status, 429);
+    EXPECT_EQ(result.retryAfter, Text(row.retryAfter));
+  }
+}
+
+}  // namespace
+}  // namespace idq::lookuptest
