@@ -212,20 +212,6 @@ std::string LookupWords::lookupFailed(const std::string& reason) const {
   return filled(pick("lookup failed: %1", "查询失败：%1"), reason);
 }
 
-std::string LookupWords::notCheckCharacter(int number) const {
-  return filled(pick("number %1: the last character is not the check character of an 18-digit "
-                     "number; looking it up all the same",
-                     "第 %1 个号码：最后一位不是 18 位号码的校验码；仍然查询"),
-                std::to_string(number));
-}
-
-std::string LookupWords::stoppedReadingInput() const {
-  return pick(
-      "stopped at the first empty answer (the balance is probably used up): the rest of "
-      "standard input was not read",
-      "遇到第一个空回答时停止（余额可能已用完）：标准输入的其余部分没有读取");
-}
-
 std::string LookupWords::stoppedWithNumbersLeft(std::size_t left) const {
   return filled(pick("stopped at the first empty answer (the balance is probably used up): %1 "
                      "more not looked up",

@@ -42,9 +42,6 @@ class LookupWords {
   [[nodiscard]] std::string settingsReadableByOthers(const std::string& file) const;
   // `reason` is libcurl's or the status line's own words.
   [[nodiscard]] std::string lookupFailed(const std::string& reason) const;
-  // Numbers are counted, never quoted: a card number is not for logs.
-  [[nodiscard]] std::string notCheckCharacter(int number) const;
-  [[nodiscard]] std::string stoppedReadingInput() const;
   [[nodiscard]] std::string stoppedWithNumbersLeft(std::size_t left) const;
 
   [[nodiscard]] std::string version() const;
