@@ -28,6 +28,7 @@
 #include "app/query/Settings.h"
 #include "app/query/Utf8ToLocal.h"
 #include "app/query/WebLookupFetch.h"
+#include "tests/support/ShownTexts.h"
 
 namespace idq {
 namespace {
@@ -168,7 +169,7 @@ enum class Expect { Answer, Heading };
 bool labelShows(Expect expect) {
   const QString text = program()->label->text();
   const bool answer = text.contains(QString::fromLatin1(kNumber));
-  const bool heading = text == QString::fromUtf8("\r\n\r\n身份证信息查询");
+  const bool heading = text == QString::fromStdString(support::kHeadingUtf8);
   return expect == Expect::Answer ? answer : heading;
 }
 

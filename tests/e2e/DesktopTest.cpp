@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShownTexts.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/XDesktop.h"
 #include "tests/support/XWatch.h"
@@ -33,13 +34,9 @@ constexpr int kScreenWidth = support::XDesktop::kScreenWidth;
 constexpr int kScreenHeight = support::XDesktop::kScreenHeight;
 
 // The label's texts as the program paints them (UTF-8).
-const std::string kHeading = "\r\n\r\n身份证信息查询";
+const std::string kHeading = support::kHeadingUtf8;
 // What the stand-in's answer for 110101199003071234 paints.
-const std::string kBeijingLines =
-    "\r\n\r\n身份证号码：110101199003071234 性别：男\r\n"
-    "年龄：18 生日：1990-03-07\r\n"
-    "省份：北京市 城市：北京市 区域：东城区\r\n"
-    "地方：北京市东城区 邮编：110101\r\n";
+const std::string kBeijingLines = support::shownUtf8(support::beijingAnswer("110101199003071234"));
 
 // One Xvfb with openbox for the whole run.
 class XServer : public ::testing::Environment {
@@ -293,11 +290,7 @@ TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
   // A second lookup replaces the first; a number failing the digit groups shows the heading.
   clearCardNumber(window);
   typeAndClick(window, "440304198812120022");
-  EXPECT_TRUE(
-      paintedIs("\r\n\r\n身份证号码：440304198812120022 性别：女\r\n"
-                "年龄：18 生日：1988-12-12\r\n"
-                "省份：广东省 城市：深圳市 区域：福田区\r\n"
-                "地方：广东省深圳市福田区 邮编：440304\r\n"))
+  EXPECT_TRUE(paintedIs(support::shownUtf8(support::shenzhenAnswer("440304198812120022"))))
       << readFile(paintedPath());
   clearCardNumber(window);
   typeAndClick(window, "101010199003071234");
