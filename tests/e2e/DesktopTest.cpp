@@ -16,6 +16,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ShownTexts.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDesktop.h"
 #include "tests/support/XWatch.h"
 
@@ -124,9 +125,7 @@ void pressKey(const std::string& window, const std::string& key) {
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/idq-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.empty());
     std::filesystem::create_directories(folder_ + "/config/idcard-query");
     std::filesystem::create_directories(folder_ + "/runtime");
     chmod((folder_ + "/runtime").c_str(), 0700);
@@ -134,8 +133,6 @@ class DesktopTest : public ::testing::Test {
   void TearDown() override {
     program_.stop();
     standin_.stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   std::string settingsPath() const { return folder_ + "/config/idcard-query/settings.ini"; }
@@ -195,7 +192,8 @@ class DesktopTest : public ::testing::Test {
     return waitFor([&] { return readFile(paintedPath()) == expected; }, 10s);
   }
 
-  std::string folder_;
+  support::TemporaryFolder temporary_;
+  const std::string folder_ = temporary_.path();
   StandinProcess standin_;
   ChildProcess program_;
 };
