@@ -120,12 +120,12 @@ struct CurlTransfer::State {
   std::chrono::milliseconds stall{0};
 
   // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
-  // so a large claim reserves no more than a bound), then by doubling, so appends never copy
-  // the whole body per chunk.
+  // so a large claim reserves no more than a bound, nor more than the body may hold), then by
+  // doubling, so appends never copy the whole body per chunk.
   void makeRoom(std::size_t more) {
     const std::size_t needed = static_cast<std::size_t>(body.length()) + more;
     // At the limit the append takes what fits and the transfer stops.
-    if (needed <= room || room >= Bytes::kMaxLength) return;
+    if (needed <= room || room >= bodyLimit) return;
     std::size_t grown = std::max({needed, room * 2, kFirstRoom});
     curl_off_t declared = -1;
     if (room == 0 &&
@@ -133,7 +133,7 @@ struct CurlTransfer::State {
         declared > 0) {
       grown = std::max(grown, static_cast<std::size_t>(std::min(declared, kMaxDeclaredRoom)));
     }
-    grown = std::min(grown, Bytes::kMaxLength);
+    grown = std::max(needed, std::min(grown, bodyLimit));
     // The new buffer gets its advice before the bytes so far are copied into it.
     Bytes grownBody;
     grownBody.reserve(grown);
