@@ -1,8 +1,11 @@
 #include "web/detail/CurlShared.h"
 
+#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <cstdlib>
@@ -74,6 +77,8 @@ class TrustStore {
 // One share with a lock for each kind of data it holds.
 struct Share {
   CURLSH* handle = nullptr;
+  // The sockets of the connections its transfers left, by local port.
+  std::vector<std::pair<int, curl_socket_t>> sockets;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -161,6 +166,50 @@ ShareLease::ShareLease() : share_(SharePool::instance().take()) {}
 
 ShareLease::~ShareLease() {
   if (share_ != nullptr) SharePool::instance().give(share_);
+}
+
+namespace {
+
+int localPortOf(curl_socket_t socket) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void ShareLease::noteConnection(CURL* finished) {
+  if (share_ == nullptr) return;
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(finished, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+      socket == CURL_SOCKET_BAD) {
+    return;
+  }
+  const int port = localPortOf(socket);
+  if (port < 0) return;
+  auto& sockets = share_->sockets;
+  // Entries whose socket is gone, or now stands for another connection, are dropped.
+  std::erase_if(sockets,
+                [](const auto& entry) { return localPortOf(entry.second) != entry.first; });
+  std::erase_if(sockets, [&](const auto& entry) { return entry.second == socket; });
+  sockets.emplace_back(port, socket);
+}
+
+bool ShareLease::keptConnectionSpoke(int localPort) const {
+  if (share_ == nullptr) return false;
+  for (const auto& [port, socket] : share_->sockets) {
+    if (port != localPort || localPortOf(socket) != localPort) continue;
+    pollfd waiting{socket, POLLIN, 0};
+    return poll(&waiting, 1, 0) > 0;
+  }
+  return false;
 }
 
 CURLSH* ShareLease::get() const { return share_ != nullptr ? share_->handle : nullptr; }

@@ -122,7 +122,9 @@ struct CurlTransfer::State {
   int requestsMade = 0;
   int statusLines = 0;
   int statusLinesAtRequest = 0;
+  long connectsAtRequest = 0;
   bool resendRefused = false;
+  bool staleConnection = false;
   curl_off_t uploaded = 0;
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
@@ -185,13 +187,23 @@ struct CurlTransfer::State {
     return size * count;
   }
 
-  static int onConnected(void* user, char*, char*, int, int) {
+  static int onConnected(void* user, char*, char*, int, int localPort) {
     auto* state = static_cast<State*>(user);
     // libcurl sends a request again on a fresh connection when a kept one closed before any
     // answer; the server may have acted on it all the same, so a request goes out again only
     // after an answer (a redirect), never in place of one.
     if (state->requestsMade > 0 && state->statusLines == state->statusLinesAtRequest) {
       state->resendRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    // A kept connection on which the peer has spoken unasked (its close, as a TLS alert that
+    // libcurl's own check takes for life) is left before the request goes out on it.
+    long connects = 0;
+    static_cast<void>(curl_easy_getinfo(state->easy.get(), CURLINFO_NUM_CONNECTS, &connects));
+    const bool kept = connects == state->connectsAtRequest;
+    state->connectsAtRequest = connects;
+    if (kept && state->share->keptConnectionSpoke(localPort)) {
+      state->staleConnection = true;
       return CURL_PREREQFUNC_ABORT;
     }
     ++state->requestsMade;
@@ -351,7 +363,19 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
     state->lastActivity = Clock::now();
     // What arrived before a failure is the answer all the same; the reason goes with it.
     result = curl_easy_perform(handle);
+    // The request never left: it goes out once, on a fresh connection.
+    if (state->staleConnection) {
+      state->staleConnection = false;
+      state->requestsMade = 0;
+      state->connectsAtRequest = 0;
+      state->errorText[0] = '\0';
+      state->lastActivity = Clock::now();
+      if (curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK) {
+        result = curl_easy_perform(handle);
+      }
+    }
   }
+  state->share->noteConnection(handle);
   long status = 0;
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
     answer.status = static_cast<int>(status);

@@ -143,6 +143,8 @@ struct LoopbackServer::Tls {
 LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certificate, Family family)
     : handler_(std::move(handler)), family_(family) {
   if (certificate != nullptr) {
+    // OpenSSL writes to the socket with write(): a client that has gone must not end the test.
+    signal(SIGPIPE, SIG_IGN);
     tls_ = std::make_unique<Tls>();
     tls_->context = SSL_CTX_new(TLS_server_method());
     if (tls_->context == nullptr ||

@@ -29,6 +29,12 @@ class ShareLease {
 
   [[nodiscard]] CURLSH* get() const;
 
+  // Notes the connection a finished transfer leaves, to be checked when it is taken again.
+  void noteConnection(CURL* finished);
+  // Whether the kept connection from this local port has received something unasked (its
+  // peer's close, as a TLS alert that libcurl's own check takes for life).
+  [[nodiscard]] bool keptConnectionSpoke(int localPort) const;
+
  private:
   Share* share_ = nullptr;
 };
