@@ -152,7 +152,13 @@ class SharePool {
 
 }  // namespace
 
-void LoadTrustStore() { static_cast<void>(TrustStore::instance().get()); }
+void LoadTrustStore() {
+  static_cast<void>(TrustStore::instance().get());
+  // OpenSSL's first context of the process reads its configuration and fetches the algorithms;
+  // done here, the first connection does not pay for it.
+  static std::once_flag warmed;
+  std::call_once(warmed, [] { SSL_CTX_free(SSL_CTX_new(TLS_client_method())); });
+}
 
 CURLcode GiveTrustStore(CURL*, void* sslContext, void*) {
   X509_STORE* store = TrustStore::instance().get();

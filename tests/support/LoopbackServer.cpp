@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -198,6 +199,10 @@ void LoopbackServer::run() {
     if (poll(&waiting, 1, static_cast<int>(kPollTick.count())) <= 0) continue;
     const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
+    // As services do: small TLS records (session tickets, then the answer) go out at once
+    // rather than waiting for the client's delayed acknowledgement.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ++connections_;
     serve(socket);
     close(socket);
