@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,21 +119,25 @@ bool FloorClient::exchange(int port, const std::string& request) {
     disconnect();
     return false;
   }
-  std::string answer;
-  char buffer[16384];
-  std::size_t wanted = std::string::npos;
-  while (answer.size() < wanted) {
+  // The head is kept until it ends; of the body only the count.
+  std::string head;
+  std::uint64_t received = 0;
+  std::uint64_t wanted = UINT64_MAX;
+  static thread_local char buffer[1 << 17];
+  while (received < wanted) {
     const int count = ssl_ != nullptr ? SSL_read(ssl_, buffer, sizeof buffer)
                                       : static_cast<int>(recv(socket_, buffer, sizeof buffer, 0));
     if (count <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(count));
-    const std::size_t headEnd = answer.find("\r\n\r\n");
-    const std::size_t length = answer.find("Content-Length: ");
-    if (wanted == std::string::npos && headEnd != std::string::npos && length < headEnd) {
-      wanted = headEnd + 4 + std::strtoul(answer.c_str() + length + 16, nullptr, 10);
-    }
+    received += static_cast<std::uint64_t>(count);
+    if (wanted != UINT64_MAX) continue;
+    head.append(buffer, static_cast<std::size_t>(count));
+    const std::size_t headEnd = head.find("\r\n\r\n");
+    if (headEnd == std::string::npos) continue;
+    const std::size_t length = head.find("Content-Length: ");
+    if (length > headEnd) break;
+    wanted = headEnd + 4 + std::strtoull(head.c_str() + length + 16, nullptr, 10);
   }
-  if (wanted == std::string::npos || answer.size() < wanted) {
+  if (wanted == UINT64_MAX || received != wanted) {
     disconnect();
     return false;
   }
