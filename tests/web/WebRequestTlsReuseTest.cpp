@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,21 @@ int sharedStoreWithoutTheServiceCa() {
   return good.connectionCount() == 1 ? 0 : 8;
 }
 
+int storeReadOnce() {
+  TestCertificate certificate;
+  if (!certificate.made()) return 2;
+  // A copy of the CA that goes away after the first request.
+  const std::string copy = certificate.certificatePath() + ".copy";
+  std::filesystem::copy_file(certificate.certificatePath(), copy);
+  if (setenv("CURL_CA_BUNDLE", copy.c_str(), 1) != 0) return 3;
+  LoopbackServer first([](const std::string&) { return okReply("first"); }, &certificate);
+  if (!answered(first, "first")) return 4;
+  std::filesystem::remove(copy);
+  // A new service, so a new connection and a new TLS context: it is given the store read before.
+  LoopbackServer second([](const std::string&) { return okReply("second"); }, &certificate);
+  return answered(second, "second") ? 0 : 5;
+}
+
 int lookupsOnSeveralThreads() {
   TestCertificate certificate;
   if (!trust(certificate)) return 2;
@@ -197,6 +213,8 @@ TEST(WebRequestTlsReuseTest, AnUntrustedCertificateIsRefused) {
 TEST(WebRequestTlsReuseTest, TheSharedStoreRefusesAServiceWhoseCaItLacks) {
   inFreshProcess(&sharedStoreWithoutTheServiceCa);
 }
+
+TEST(WebRequestTlsReuseTest, TheCaStoreIsReadOnceForTheProcess) { inFreshProcess(&storeReadOnce); }
 
 TEST(WebRequestTlsReuseTest, LookupsOnSeveralThreadsAtOnce) {
   inFreshProcess(&lookupsOnSeveralThreads);
