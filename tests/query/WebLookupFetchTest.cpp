@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +18,8 @@ using support::TestCertificate;
 // no longer needed. The store is read once per process, so this runs in a fresh one.
 int prepareReadsTheStore() {
   TestCertificate certificate;
-  if (!certificate.made()) return 2;
-  const std::string copy = certificate.certificatePath() + ".copy";
-  std::filesystem::copy_file(certificate.certificatePath(), copy);
-  if (setenv("CURL_CA_BUNDLE", copy.c_str(), 1) != 0) return 3;
+  const std::string copy = support::trustCopyOf(certificate);
+  if (copy.empty()) return 2;
   WebLookupFetch fetch;
   fetch.prepareAhead();
   std::filesystem::remove(copy);

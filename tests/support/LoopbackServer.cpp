@@ -313,6 +313,16 @@ void LoopbackServer::serve(int socket) {
   }
 }
 
+std::string trustCopyOf(const TestCertificate& certificate) {
+  if (!certificate.made()) return {};
+  const std::string copy = certificate.certificatePath() + ".copy";
+  std::error_code failed;
+  std::filesystem::copy_file(certificate.certificatePath(), copy,
+                             std::filesystem::copy_options::overwrite_existing, failed);
+  if (failed || setenv("CURL_CA_BUNDLE", copy.c_str(), 1) != 0) return {};
+  return copy;
+}
+
 Reply okReply(const std::string& body, const std::string& extraHeaderLines) {
   Reply reply;
   reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +

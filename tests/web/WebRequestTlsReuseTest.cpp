@@ -160,11 +160,9 @@ int sharedStoreWithoutTheServiceCa() {
 
 int storeReadOnce() {
   TestCertificate certificate;
-  if (!certificate.made()) return 2;
   // A copy of the CA that goes away after the first request.
-  const std::string copy = certificate.certificatePath() + ".copy";
-  std::filesystem::copy_file(certificate.certificatePath(), copy);
-  if (setenv("CURL_CA_BUNDLE", copy.c_str(), 1) != 0) return 3;
+  const std::string copy = support::trustCopyOf(certificate);
+  if (copy.empty()) return 2;
   LoopbackServer first([](const std::string&) { return okReply("first"); }, &certificate);
   if (!answered(first, "first")) return 4;
   std::filesystem::remove(copy);
