@@ -230,18 +230,23 @@ std::vector<std::uint32_t> XWatch::windowsOfClass(const std::string& windowClass
   return found;
 }
 
-bool XWatch::activate(std::uint32_t window) {
+void XWatch::sendMessage(std::uint32_t destination, std::uint32_t mask, std::uint32_t window,
+                         const char* type, std::uint32_t first) {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = window;
-  message.type = intern("_NET_ACTIVE_WINDOW");
-  message.data.data32[0] = 2;  // from a pager, which the window manager always follows
+  message.type = intern(type);
+  message.data.data32[0] = first;
   message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection_, 0, root_,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
+  xcb_send_event(connection_, 0, destination, mask, reinterpret_cast<const char*>(&message));
   xcb_flush(connection_);
+}
+
+bool XWatch::activate(std::uint32_t window) {
+  // As from a pager (2), which the window manager always follows.
+  sendMessage(root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+              window, "_NET_ACTIVE_WINDOW", 2);
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (true) {
     const std::vector<std::uint32_t> active = cardinals(root_, "_NET_ACTIVE_WINDOW");
@@ -259,15 +264,20 @@ void XWatch::requestSize(std::uint32_t window, int width, int height) {
   sync(connection_);
 }
 
-void XWatch::pointTo(std::uint32_t window, int x, int y) {
+XWatch::RootPoint XWatch::onRoot(std::uint32_t window, int x, int y) {
   xcb_translate_coordinates_reply_t* point = xcb_translate_coordinates_reply(
       connection_,
       xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(x),
                                 static_cast<std::int16_t>(y)),
       nullptr);
-  const std::int16_t rootX = point != nullptr ? point->dst_x : 0;
-  const std::int16_t rootY = point != nullptr ? point->dst_y : 0;
+  const RootPoint onRoot{point != nullptr ? point->dst_x : std::int16_t{0},
+                         point != nullptr ? point->dst_y : std::int16_t{0}};
   std::free(point);
+  return onRoot;
+}
+
+void XWatch::pointTo(std::uint32_t window, int x, int y) {
+  const auto [rootX, rootY] = onRoot(window, x, y);
   xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, rootX, rootY, 0);
   sync(connection_);
 }
@@ -378,27 +388,11 @@ std::uint32_t XWatch::intern(const char* name) {
 }
 
 void XWatch::requestClose(std::uint32_t window) {
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = intern("WM_PROTOCOLS");
-  message.data.data32[0] = intern("WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&message));
-  xcb_flush(connection_);
+  sendMessage(window, XCB_EVENT_MASK_NO_EVENT, window, "WM_PROTOCOLS", intern("WM_DELETE_WINDOW"));
 }
 
 Clock::time_point XWatch::expose(std::uint32_t window, const XArea& area) {
-  xcb_translate_coordinates_reply_t* point = xcb_translate_coordinates_reply(
-      connection_,
-      xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(area.x),
-                                static_cast<std::int16_t>(area.y)),
-      nullptr);
-  const std::int16_t rootX = point != nullptr ? point->dst_x : 0;
-  const std::int16_t rootY = point != nullptr ? point->dst_y : 0;
-  std::free(point);
+  const auto [rootX, rootY] = onRoot(window, area.x, area.y);
   const xcb_window_t cover = xcb_generate_id(connection_);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
   // Above every managed window without the window manager's say.

@@ -99,18 +99,28 @@ class XWatch {
   bool readPending();
   // An X event as read from the connection.
   void handle(const void* event, Clock::time_point at);
+  struct RootPoint {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+  };
   // A key and whether Shift must be down for it.
   struct Key {
     std::uint8_t keycode = 0;
     bool shifted = false;
   };
 
+  // The window's point on the root window, or 0, 0.
+  RootPoint onRoot(std::uint32_t window, int x, int y);
   void sendKey(std::uint8_t keycode, bool press);
   // Holds the modifiers down around one key, as the program must see them before the key.
   void chord(const std::vector<std::uint8_t>& modifiers, std::uint8_t keycode);
   [[nodiscard]] std::uint8_t keycodeOf(std::uint32_t keysym) const;
   [[nodiscard]] Key keyOf(std::uint32_t keysym) const;
   std::uint32_t intern(const char* name);
+  // A client message of `type` about `window`, its first item `first` and then the time, sent
+  // to `destination` for the clients that select `mask` there.
+  void sendMessage(std::uint32_t destination, std::uint32_t mask, std::uint32_t window,
+                   const char* type, std::uint32_t first);
   // A property's 32-bit items, or its bytes for an 8-bit one; empty when it is not set.
   std::vector<std::uint32_t> cardinals(std::uint32_t window, const char* name);
   std::string bytes(std::uint32_t window, std::uint32_t property);
