@@ -182,6 +182,23 @@ TEST_F(QueryProgramTest, TabMovesBetweenEditBoxAndButton) {
   EXPECT_TRUE(edit->hasFocus());
 }
 
+TEST_F(QueryProgramTest, AClickOnTheButtonLeavesTheFocusInTheEditBox) {
+  fetch.body = Bytes(std::string_view("{}"));
+  showAndActivate();
+  auto* edit = control<QLineEdit>(kEditName);
+  auto* button = control<QPushButton>(kButtonName);
+  edit->setFocus();
+  QTest::keyClicks(edit, "110101199003071234");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(fetch.calls, 1);
+  EXPECT_TRUE(edit->hasFocus());
+  // Tab still reaches the button, and Space on it queries.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(button->hasFocus());
+  QTest::keyClick(button, Qt::Key_Space);
+  EXPECT_EQ(fetch.calls, 2);
+}
+
 TEST_F(QueryProgramTest, CardNumberFollowsTyping) {
   showAndActivate();
   auto* edit = control<QLineEdit>(kEditName);
