@@ -267,6 +267,20 @@ TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
   EXPECT_EQ(state.requestAddress, Text("https://lookup.example/IDcard?cardno=110101199003071234"));
 }
 
+// The label shows an answer as the text layer converts it: user-defined GBK codes, which it
+// does not take for characters, show as replacement characters.
+TEST_F(QueryProgramTest, AnswerWithUserDefinedCodesShowsThemReplaced) {
+  fetch.body = Bytes(std::string_view("{}"));
+  documents.fields = {{"result.cardNo", "110101199003071234"},
+                      {"result.area", "\xAA\xA1\xB2\xE9\xF8\xA1"},
+                      {"result.addrCode", "\xA1\x40"}};
+  showAndActivate();
+  QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
+  QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
+  EXPECT_TRUE(resultText().endsWith(QString::fromUtf16(u"地方：\uFFFD查\uFFFD 邮编：\uFFFD\r\n")))
+      << resultText().toStdString();
+}
+
 // While a slow request runs, the window still paints, but a second click starts no query and
 // a close takes effect only once the query is over, whose answer then shows as always.
 TEST_F(QueryProgramTest, ASlowRequestKeepsPaintingTakesNoInputAndHoldsTheClose) {
