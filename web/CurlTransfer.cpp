@@ -118,6 +118,9 @@ struct CurlTransfer::State {
   curl_off_t uploaded = 0;
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
+  const std::atomic<bool>* cancel = nullptr;
+
+  [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->load(); }
 
   // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
   // so a large claim reserves no more than a bound), then by doubling, so appends never copy
@@ -185,6 +188,7 @@ struct CurlTransfer::State {
 
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadNow) {
     auto* state = static_cast<State*>(user);
+    if (state->cancelled()) return 1;
     const auto now = Clock::now();
     if (uploadNow != state->uploaded) {
       state->uploaded = uploadNow;
@@ -224,6 +228,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   const bool follow = target.redirects == Redirects::Follow;
   const char* caBundle = std::getenv("CURL_CA_BUNDLE");
   state->stall = target.timeouts.stall;
+  state->cancel = target.cancel;
   state->bodyLimit = std::min(target.bodyLimit, Bytes::kMaxLength);
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
@@ -328,6 +333,8 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   if (state->cut) {
     answer.failure = Text("the answer is longer than " + std::to_string(state->bodyLimit) +
                           " bytes; it was cut there");
+  } else if (result == CURLE_ABORTED_BY_CALLBACK && state->cancelled()) {
+    answer.failure = Text("the exchange was cancelled");
   } else if (result != CURLE_OK) {
     answer.failure =
         Text(state->errorText[0] != '\0' ? state->errorText : curl_easy_strerror(result));
