@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "app/query/QueryServices.h"
@@ -19,9 +20,11 @@ class WebLookupFetch : public LookupFetch {
 
   // The answer body is cut at kBodyLimit.
   FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
+  void cancel() override { cancelled_ = true; }
 
  private:
   WebTimeouts timeouts_;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace idq
