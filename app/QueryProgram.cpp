@@ -99,7 +99,7 @@ struct QueryProgram::Parts {
         settings(programSettings),
         window(QueryWindow::Controls::Later),
         view(window),
-        waitingFetch(fetch, window),
+        waitingFetch(fetch, window, [this] { view.windowClosed(); }),
         documents(documentFactory),
         decoding(answerDecoding),
         services{view, waitingFetch, answerDecoding, documentFactory},
@@ -122,8 +122,6 @@ struct QueryProgram::Parts {
     if (view.noticeOpened()) window.show();
     querying = false;
     idleWork.schedule();
-    // A close asked for during the request, once the answer has been painted.
-    if (waitingFetch.takeCloseRequest()) later.post([this] { window.close(); });
   }
 
   // One step of what the next query would otherwise set up while the user waits; false once
@@ -155,7 +153,6 @@ struct QueryProgram::Parts {
   CardQueryServices services;
   IdleWork idleWork;
   FirstPaintWatch firstPaint;
-  AfterRepaints later;
   bool everShown = false;
   bool querying = false;
   bool firstStepsDone = false;
