@@ -26,6 +26,8 @@ void installTranslator();
 [[nodiscard]] QString lookupFailed(const QString& reason);
 [[nodiscard]] QString coreDumpsStayOn();
 [[nodiscard]] QString noStayOnTop();
+// Said while the application is being made, before the translator is installed.
+[[nodiscard]] QString noDisplay();
 [[nodiscard]] QString fatalError(const char* what);
 
 }  // namespace messages

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/DisplayOpening.h"
 #include "app/Messages.h"
 #include "app/PlatformChoice.h"
 #include "app/QueryProgram.h"
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
   // Before the settings bring the code into memory.
   const bool secretsProtected = idq::protectProcessSecrets();
   const bool stayOnTopImpossible = idq::applyPlatformChoice();
+  idq::DisplayOpening opening;
   QApplication application(argc, argv);
+  opening.finish();
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
   idq::messages::installTranslator();
   idq::setFatalHandler(onFatalError);

@@ -131,6 +131,10 @@
         <source>running as a Wayland client, where the window can neither centre itself nor stay on top of other windows</source>
         <translation>正以 Wayland 客户端运行，窗口既不能居中，也不能保持在其他窗口之上</translation>
     </message>
+    <message>
+        <source>no display could be opened: neither an X server (DISPLAY) nor a Wayland compositor (WAYLAND_DISPLAY) could be reached</source>
+        <translation>无法打开显示：X 服务器（DISPLAY）和 Wayland 合成器（WAYLAND_DISPLAY）都无法连接</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>

@@ -519,6 +519,44 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
   }
 }
 
+// Without a display to open, the program says so in one line of the user's language, where Qt
+// alone would abort.
+TEST_F(DesktopTest, WithNoDisplayItSaysSoAndExitsWithStatusOne) {
+  writeSettings("[service]\nappCode = " + std::string(kCode) +
+                "\nbaseAddress = http://127.0.0.1:9\n");
+  const std::string english =
+      "idcard-query: no display could be opened: neither an X server (DISPLAY) nor a Wayland "
+      "compositor (WAYLAND_DISPLAY) could be reached\n";
+  const std::string chinese =
+      "idcard-query: 无法打开显示：X 服务器（DISPLAY）和 Wayland "
+      "合成器（WAYLAND_DISPLAY）都无法连接\n";
+  // An empty variable is an unset one to the program and to Qt.
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    const std::string& said;
+  } rows[] = {
+      {"neither", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, english},
+      {"neither, in Chinese",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"LANG", "zh_CN.UTF-8"}},
+       chinese},
+      {"an X display nobody serves", {{"DISPLAY", ":7919"}, {"WAYLAND_DISPLAY", ""}}, english},
+      {"a Wayland socket nobody serves",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "idq-no-such-wayland"}},
+       english},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::map<std::string, std::string> environment = row.environment;
+    environment["QT_QPA_PLATFORM"] = "";
+    startProgram(environment);
+    int status = -1;
+    ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile(folder_ + "/program.err"), row.said);
+  }
+}
+
 // A first start: no settings file, so the dialog asks for the two values, saves them privately,
 // and the query window comes up with them.
 TEST_F(DesktopTest, AFirstStartAsksForTheSettingsAndSavesThemPrivately) {
