@@ -675,11 +675,16 @@ TEST_F(DesktopTest, AMissingOrBrokenLookupModuleEndsTheProgramWithStatusTwo) {
         [&] { return readFile(folder_ + "/program.err").find(row.said) != std::string::npos; },
         10s))
         << readFile(folder_ + "/program.err");
+    // The message box is a dialog; the query window, which may show beside it and may not
+    // have its frame yet, is not.
     std::string box;
     waitFor(
         [&] {
           for (const std::string& window : visibleWindows(program_.pid())) {
-            if (outerGeometry(window).width != 380) box = window;
+            if (property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+                std::string::npos) {
+              box = window;
+            }
           }
           return !box.empty();
         },
