@@ -336,6 +336,12 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
     typeAndClick(window, "110101199003071234");
     const std::string notice = waitForWindow(program_.pid(), 203, 414);
     ASSERT_FALSE(notice.empty()) << "no notice";
+    // The window settles its position once the window manager has reported the frame.
+    const auto centred = [&] {
+      const Geometry g = outerGeometry(notice);
+      return g.x == (kScreenWidth - 203) / 2 && g.y == (kScreenHeight - 414) / 2;
+    };
+    static_cast<void>(waitFor(centred, 5s));
     const Geometry outer = outerGeometry(notice);
     EXPECT_EQ(outer.x, (kScreenWidth - 203) / 2);
     EXPECT_EQ(outer.y, (kScreenHeight - 414) / 2);
