@@ -282,11 +282,19 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
       },
       10s));
   runCommand("xdotool windowactivate --sync " + otherWindow);
-  std::this_thread::sleep_for(300ms);
-  const std::string stacking = runCommand("xprop -root _NET_CLIENT_LIST_STACKING");
   char ours[32], theirs[32];
   std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(window));
   std::snprintf(theirs, sizeof theirs, "0x%lx", std::stoul(otherWindow));
+  // The window manager restacks once it has taken the activation.
+  std::string stacking;
+  static_cast<void>(waitFor(
+      [&] {
+        stacking = runCommand("xprop -root _NET_CLIENT_LIST_STACKING");
+        const auto at = stacking.find(theirs);
+        return at != std::string::npos && stacking.find(ours) != std::string::npos &&
+               stacking.find(ours) > at;
+      },
+      5s));
   ASSERT_NE(stacking.find(ours), std::string::npos) << stacking;
   ASSERT_NE(stacking.find(theirs), std::string::npos) << stacking;
   EXPECT_GT(stacking.find(ours), stacking.find(theirs)) << "bottom to top: " << stacking;
