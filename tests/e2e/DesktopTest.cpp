@@ -211,6 +211,28 @@ class DesktopTest : public ::testing::Test {
                " 188 68 click 1 key ctrl+a BackSpace");
   }
 
+  // Starts stand-in and program as startConfigured does, watched, and types the number into
+  // the edit box with XTest; gives the query window, or 0.
+  std::uint32_t startWatchedAndTypeNumber(support::XWatch& watch,
+                                          const std::vector<std::string>& switches) {
+    const std::string address = startStandin(switches);
+    writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
+                  "\n");
+    startProgram();
+    const auto start = support::Clock::now();
+    const auto managed = watch.nextWindow(start + 10s);
+    if (!managed) return 0;
+    const std::uint32_t window = managed->id;
+    if (!watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) return 0;
+    if (!waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s)) return 0;
+    // The window moves once more when the frame is known; the input goes where it then is.
+    watch.settle(300ms, support::Clock::now() + 5s);
+    static_cast<void>(watch.click(window, 188, 68));
+    watch.type("110101199003071234");
+    watch.settle(200ms, support::Clock::now() + 2s);
+    return window;
+  }
+
   bool paintedIs(const std::string& expected) {
     return waitFor([&] { return readFile(paintedPath()) == expected; }, 10s);
   }
@@ -374,21 +396,8 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
   support::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
   // Longer than the test: the answer never comes while it runs.
-  const std::string address = startStandin({"--delay-ms", "60000"});
-  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
-  startProgram();
-  const auto start = support::Clock::now();
-  const auto managed = watch.nextWindow(start + 10s);
-  ASSERT_TRUE(managed) << "no query window";
-  const std::uint32_t window = managed->id;
-  ASSERT_TRUE(watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) << "never painted";
-  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
-  // The window moves once more when the frame is known; the input goes where it then is.
-  watch.settle(300ms, support::Clock::now() + 5s);
-
-  static_cast<void>(watch.click(window, 188, 68));
-  watch.type("110101199003071234");
-  watch.settle(200ms, support::Clock::now() + 2s);
+  const std::uint32_t window = startWatchedAndTypeNumber(watch, {"--delay-ms", "60000"});
+  ASSERT_NE(window, 0u);
   static_cast<void>(watch.click(window, 332, 67));
   ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s)) << "no lookup";
 
@@ -405,20 +414,9 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
 TEST_F(DesktopTest, ASecondClickDuringALookupStartsNoOther) {
   support::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
-  const std::string address = startStandin({"--delay-ms", "2000", "--log-lookups"});
-  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
-  startProgram();
-  const auto start = support::Clock::now();
-  const auto managed = watch.nextWindow(start + 10s);
-  ASSERT_TRUE(managed) << "no query window";
-  const std::uint32_t window = managed->id;
-  ASSERT_TRUE(watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) << "never painted";
-  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
-  watch.settle(300ms, support::Clock::now() + 5s);
-
-  static_cast<void>(watch.click(window, 188, 68));
-  watch.type("110101199003071234");
-  watch.settle(200ms, support::Clock::now() + 2s);
+  const std::uint32_t window =
+      startWatchedAndTypeNumber(watch, {"--delay-ms", "2000", "--log-lookups"});
+  ASSERT_NE(window, 0u);
   // The second click is read after the first, which starts the lookup before it returns.
   static_cast<void>(watch.click(window, 332, 67));
   static_cast<void>(watch.click(window, 332, 67));
