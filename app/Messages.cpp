@@ -18,6 +18,8 @@ class Messages {
   Q_DECLARE_TR_FUNCTIONS(Messages)
 };
 
+const char* const kCatalogue = ":/i18n/idcard-query_zh_CN.qm";
+
 QString keyName(SettingsKey key) {
   return key == SettingsKey::AppCode ? QStringLiteral("appCode") : QStringLiteral("baseAddress");
 }
@@ -74,7 +76,7 @@ namespace messages {
 void installTranslator() {
   if (messageLanguageFromEnvironment() != MessageLanguage::Chinese) return;
   auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QStringLiteral(":/i18n/idcard-query_zh_CN.qm"))) {
+  if (translator->load(QString::fromLatin1(kCatalogue))) {
     QCoreApplication::installTranslator(translator);
   }
 }
@@ -168,6 +170,21 @@ QString noStayOnTop() {
   return Messages::tr(
       "running as a Wayland client, where the window can neither centre itself nor stay on top "
       "of other windows");
+}
+
+QString noDisplay() {
+  const char* const text = QT_TRANSLATE_NOOP(
+      "Messages",
+      "no display could be opened: neither an X server (DISPLAY) nor a Wayland compositor "
+      "(WAYLAND_DISPLAY) could be reached");
+  if (messageLanguageFromEnvironment() == MessageLanguage::Chinese) {
+    QTranslator catalogue;
+    if (catalogue.load(QString::fromLatin1(kCatalogue))) {
+      const QString translated = catalogue.translate("Messages", text);
+      if (!translated.isEmpty()) return translated;
+    }
+  }
+  return QString::fromUtf8(text);
 }
 
 // The text layer's fatal messages, named here for the catalogue.

@@ -30,6 +30,8 @@ void installTranslator();
 [[nodiscard]] QString lookupFailed(const QString& reason);
 [[nodiscard]] QString coreDumpsStayOn();
 [[nodiscard]] QString noStayOnTop();
+// Said while the application is being made, before the translator is installed.
+[[nodiscard]] QString noDisplay();
 [[nodiscard]] QString fatalError(const char* what);
 // The answer to --help, lines ended by "\n".
 [[nodiscard]] QString usage();

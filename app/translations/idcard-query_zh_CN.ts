@@ -169,6 +169,10 @@ $XDG_CONFIG_HOME/idcard-query/settings.ini 所指定的查询服务。
         <source>unknown argument on the command line; see idcard-query --help</source>
         <translation>命令行中有未知参数；请参阅 idcard-query --help</translation>
     </message>
+    <message>
+        <source>no display could be opened: neither an X server (DISPLAY) nor a Wayland compositor (WAYLAND_DISPLAY) could be reached</source>
+        <translation>无法打开显示：X 服务器（DISPLAY）和 Wayland 合成器（WAYLAND_DISPLAY）都无法连接</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
