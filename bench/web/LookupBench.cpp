@@ -106,11 +106,27 @@ Session& session() {
   return instance;
 }
 
-// Milliseconds for idcard-lookup to look up 200 numbers; 0 when it fails.
+// `count` distinct numbers of a real form with their check characters, so that idcard-lookup
+// looks each one up (it looks a repeated number up once) and warns of none.
+std::vector<std::string> distinctNumbers(int count) {
+  static constexpr int kWeights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  std::vector<std::string> numbers;
+  for (int i = 0; i < count; ++i) {
+    char body[18];
+    std::snprintf(body, sizeof body, "11010119900307%03d", i % 1000);
+    int sum = 0;
+    for (int digit = 0; digit < 17; ++digit) sum += (body[digit] - '0') * kWeights[digit];
+    numbers.push_back(std::string(body) + "10X98765432"[sum % 11]);
+  }
+  return numbers;
+}
+
+// Milliseconds for idcard-lookup to look up 200 distinct numbers one after another, as the
+// service's connection is kept; 0 when it fails.
 double programMs(bool tls) {
   Session& s = session();
-  std::vector<std::string> argv = {IDQ_LOOKUP_PATH};
-  for (int i = 0; i < kLookups; ++i) argv.emplace_back(kNumbers[i % 2]);
+  std::vector<std::string> argv = {IDQ_LOOKUP_PATH, "--jobs", "1"};
+  for (const std::string& number : distinctNumbers(kLookups)) argv.push_back(number);
   ChildProcess program;
   const Clock::time_point start = Clock::now();
   if (!program.start(argv,
