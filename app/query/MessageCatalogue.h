@@ -9,39 +9,16 @@
 namespace idq {
 
 struct SettingsProblem;
+enum class SettingsFault;
 enum class SettingsKey;
 
 // Every message of both programs, each worded once in English and once in Chinese. The
 // windows' own Chinese texts are not among them: they stay whatever the locale.
 enum class MessageId : unsigned char {
-  // What is wrong with the settings file.
-  SettingsMissing,
+  // The settings: what a problem says besides the words of its fault.
   SettingsMissingHowToWrite,
-  SettingsUnreadable,
-  SettingsDirectory,
-  SettingsNotRegularFile,
-  SettingsTooLarge,
-  SettingsOpenToOthers,
-  SettingsOwnedByOthers,
-  SettingsFolderOwnedByOthers,
-  SettingsFolderOpenToOthers,
-  SettingsUtf16,
-  SettingsNotSaved,
   SettingsKeyFault,
   SettingsReadableByOthers,
-  // What is wrong with one value, as the end of a sentence that begins with its key.
-  ValueMissing,
-  CodeNotPrintable,
-  AddressNotAscii,
-  AddressScheme,
-  AddressNoHost,
-  AddressUserName,
-  AddressQuery,
-  AddressFragment,
-  AddressPath,
-  AddressPort,
-  AddressHost,
-  AddressPlainHttp,
   // The settings dialog.
   DialogHeading,
   DialogWhere,
@@ -111,6 +88,9 @@ class MessageCatalogue {
 
   // The message's words with their marks unfilled; empty for an id out of range.
   [[nodiscard]] std::string_view words(MessageId id) const;
+  // A settings fault's words: a whole sentence for one about the file (%1 the file, %2 the
+  // problem's detail), else the end of a sentence that begins with the key. Empty for None.
+  [[nodiscard]] std::string_view words(SettingsFault fault) const;
   // The message with its marks filled from `values`.
   [[nodiscard]] std::string text(MessageId id,
                                  std::initializer_list<std::string_view> values = {}) const;

@@ -22,20 +22,32 @@ std::vector<std::string> marks(std::string_view text) {
   return found;
 }
 
-// Every message has its Chinese words, with the same place-holders as the English ones, so
+// Both languages' words for one message: there, told apart, with the same place-holders, so
 // that no value goes missing in either language.
+void expectBothLanguages(std::string_view english, std::string_view chinese) {
+  EXPECT_FALSE(english.empty());
+  EXPECT_FALSE(chinese.empty());
+  EXPECT_NE(english, chinese);
+  EXPECT_EQ(marks(english), marks(chinese)) << english;
+}
+
+// Every message and every settings fault has its Chinese words.
 TEST(MessageCatalogueTest, EveryMessageHasBothLanguages) {
   const MessageCatalogue english(MessageLanguage::English);
   const MessageCatalogue chinese(MessageLanguage::Chinese);
   for (int at = 0; at < static_cast<int>(MessageId::Count); ++at) {
     SCOPED_TRACE(at);
     const auto id = static_cast<MessageId>(at);
-    EXPECT_FALSE(english.words(id).empty());
-    EXPECT_FALSE(chinese.words(id).empty());
-    EXPECT_NE(english.words(id), chinese.words(id));
-    EXPECT_EQ(marks(english.words(id)), marks(chinese.words(id))) << english.words(id);
+    expectBothLanguages(english.words(id), chinese.words(id));
+  }
+  for (int at = static_cast<int>(SettingsFault::Missing);
+       at <= static_cast<int>(SettingsFault::NotSaved); ++at) {
+    SCOPED_TRACE("settings fault " + std::to_string(at));
+    const auto fault = static_cast<SettingsFault>(at);
+    expectBothLanguages(english.words(fault), chinese.words(fault));
   }
   EXPECT_TRUE(english.words(MessageId::Count).empty());
+  EXPECT_TRUE(english.words(SettingsFault::None).empty());
 }
 
 TEST(MessageCatalogueTest, MarksAreFilledInOnePass) {
