@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/query/Settings.h"
+#include "text/Fatal.h"
 
 namespace idq {
 namespace {
@@ -44,8 +45,8 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::CoreDumpsStayOn, "core dumps cannot be switched off", "无法关闭核心转储"},
     {MessageId::FatalError, "fatal error: %1", "严重错误：%1"},
     // The English words are the text layer's own, which it hands to the fatal handler.
-    {MessageId::OutOfMemory, "out of memory", "内存不足"},
-    {MessageId::IndexOutOfRange, "text array index out of range", "文本数组下标越界"},
+    {MessageId::OutOfMemory, kOutOfMemory, "内存不足"},
+    {MessageId::IndexOutOfRange, kTextArrayIndexOutOfRange, "文本数组下标越界"},
 
     {MessageId::LookupModuleMissing,
      "the lookup module idq-fetch.so is missing: it belongs beside the program or in "
