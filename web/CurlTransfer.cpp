@@ -13,6 +13,7 @@
 
 #include "text/Ascii.h"
 #include "web/Url.h"
+#include "web/detail/CurlShared.h"
 
 namespace idq::detail {
 namespace {
@@ -100,6 +101,8 @@ void adviseHugePages(char* data, std::size_t size) {
 }  // namespace
 
 struct CurlTransfer::State {
+  // Given back only after the easy handle has left it.
+  std::unique_ptr<ShareLease> share;
   EasyHandle easy;
   HeaderList headers;
   HeaderList proxyHeaders;
@@ -115,17 +118,24 @@ struct CurlTransfer::State {
   bool cut = false;
 
   bool connected = false;
+  // Requests made, and the status lines seen up to the last one.
+  int requestsMade = 0;
+  int statusLines = 0;
+  int statusLinesAtRequest = 0;
+  long connectsAtRequest = 0;
+  bool resendRefused = false;
+  bool staleConnection = false;
   curl_off_t uploaded = 0;
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
 
   // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
-  // so a large claim reserves no more than a bound), then by doubling, so appends never copy
-  // the whole body per chunk.
+  // so a large claim reserves no more than a bound, nor more than the body may hold), then by
+  // doubling, so appends never copy the whole body per chunk.
   void makeRoom(std::size_t more) {
     const std::size_t needed = static_cast<std::size_t>(body.length()) + more;
     // At the limit the append takes what fits and the transfer stops.
-    if (needed <= room || room >= Bytes::kMaxLength) return;
+    if (needed <= room || room >= bodyLimit) return;
     std::size_t grown = std::max({needed, room * 2, kFirstRoom});
     curl_off_t declared = -1;
     if (room == 0 &&
@@ -133,7 +143,7 @@ struct CurlTransfer::State {
         declared > 0) {
       grown = std::max(grown, static_cast<std::size_t>(std::min(declared, kMaxDeclaredRoom)));
     }
-    grown = std::min(grown, Bytes::kMaxLength);
+    grown = std::max(needed, std::min(grown, bodyLimit));
     // The new buffer gets its advice before the bytes so far are copied into it.
     Bytes grownBody;
     grownBody.reserve(grown);
@@ -165,6 +175,7 @@ struct CurlTransfer::State {
     // Each status line starts a new block, so redirects, 1xx answers and a proxy's CONNECT
     // answer give way to the final answer; trailers after the block are not part of it.
     if (line.substr(0, 5) == "HTTP/") {
+      ++state->statusLines;
       state->rawHeaders.clear();
       state->answered = true;
       state->headerBlockEnded = false;
@@ -176,8 +187,27 @@ struct CurlTransfer::State {
     return size * count;
   }
 
-  static int onConnected(void* user, char*, char*, int, int) {
+  static int onConnected(void* user, char*, char*, int, int localPort) {
     auto* state = static_cast<State*>(user);
+    // libcurl sends a request again on a fresh connection when a kept one closed before any
+    // answer; the server may have acted on it all the same, so a request goes out again only
+    // after an answer (a redirect), never in place of one.
+    if (state->requestsMade > 0 && state->statusLines == state->statusLinesAtRequest) {
+      state->resendRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    // A kept connection on which the peer has spoken unasked (its close, as a TLS alert that
+    // libcurl's own check takes for life) is left before the request goes out on it.
+    long connects = 0;
+    static_cast<void>(curl_easy_getinfo(state->easy.get(), CURLINFO_NUM_CONNECTS, &connects));
+    const bool kept = connects == state->connectsAtRequest;
+    state->connectsAtRequest = connects;
+    if (kept && state->share->keptConnectionSpoke(localPort)) {
+      state->staleConnection = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    ++state->requestsMade;
+    state->statusLinesAtRequest = state->statusLines;
     state->connected = true;
     state->lastActivity = Clock::now();
     return CURL_PREREQFUNC_OK;
@@ -198,6 +228,11 @@ struct CurlTransfer::State {
 
 void CurlTransfer::initialise() { initCurlOnce(); }
 
+void CurlTransfer::prepareTrust() {
+  initCurlOnce();
+  LoadTrustStore();
+}
+
 CurlTransfer::CurlTransfer() : state_(std::make_unique<State>()) {}
 CurlTransfer::~CurlTransfer() = default;
 CurlTransfer::CurlTransfer(CurlTransfer&& other) noexcept = default;
@@ -212,6 +247,8 @@ bool CurlTransfer::open(const TransferTarget& target) {
   const int port = target.port != 0 ? target.port : (secure ? 443 : 80);
 
   initCurlOnce();
+  auto share = std::make_unique<ShareLease>();
+  if (share->get() == nullptr) return false;
   EasyHandle easy(curl_easy_init());
   if (!easy) return false;
   CURL* handle = easy.get();
@@ -222,7 +259,6 @@ bool CurlTransfer::open(const TransferTarget& target) {
                           encodeObjectName(target.objectName.view());
   const std::string verb = verbOf(target.method);
   const bool follow = target.redirects == Redirects::Follow;
-  const char* caBundle = std::getenv("CURL_CA_BUNDLE");
   state->stall = target.timeouts.stall;
   state->bodyLimit = std::min(target.bodyLimit, Bytes::kMaxLength);
 
@@ -231,6 +267,9 @@ bool CurlTransfer::open(const TransferTarget& target) {
     if (ok) ok = curl_easy_setopt(handle, option, value) == CURLE_OK;
   };
   set(CURLOPT_NOSIGNAL, 1L);
+  // Kept connections, TLS sessions and DNS answers outlive the handle; a kept connection
+  // serves only the same scheme, host, port and proxy.
+  set(CURLOPT_SHARE, share->get());
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -248,7 +287,10 @@ bool CurlTransfer::open(const TransferTarget& target) {
   if (target.cookieEngine == CookieEngine::ForThisCall) set(CURLOPT_COOKIEFILE, "");
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
-  if (caBundle != nullptr && *caBundle != '\0') set(CURLOPT_CAINFO, caBundle);
+  // The process's CA store, loaded once, takes the place of a bundle read for every handle.
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_SSL_CTX_FUNCTION, &GiveTrustStore);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(target.timeouts.connect.count()));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(target.timeouts.total.count()));
   // The body is handed over exactly as it came; only the chunked framing is undone.
@@ -273,6 +315,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   }
   if (!ok) return false;
 
+  state->share = std::move(share);
   state->easy = std::move(easy);
   state->opened = true;
   return true;
@@ -320,12 +363,27 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
     state->lastActivity = Clock::now();
     // What arrived before a failure is the answer all the same; the reason goes with it.
     result = curl_easy_perform(handle);
+    // The request never left: it goes out once, on a fresh connection.
+    if (state->staleConnection) {
+      state->staleConnection = false;
+      state->requestsMade = 0;
+      state->connectsAtRequest = 0;
+      state->errorText[0] = '\0';
+      state->lastActivity = Clock::now();
+      if (curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK) {
+        result = curl_easy_perform(handle);
+      }
+    }
   }
+  state->share->noteConnection(handle);
   long status = 0;
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
     answer.status = static_cast<int>(status);
   }
-  if (state->cut) {
+  if (state->resendRefused) {
+    answer.failure =
+        Text("the connection closed before the answer came; the request was not sent again");
+  } else if (state->cut) {
     answer.failure = Text("the answer is longer than " + std::to_string(state->bodyLimit) +
                           " bytes; it was cut there");
   } else if (result != CURLE_OK) {
@@ -334,6 +392,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   }
 
   state->easy.reset();
+  state->share.reset();
   state->headers.reset();
   state->proxyHeaders.reset();
   state->opened = false;

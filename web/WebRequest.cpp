@@ -115,4 +115,6 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
 
 void PrepareWebRequest() { detail::CurlTransfer::initialise(); }
 
+void PrepareWebTrust() { detail::CurlTransfer::prepareTrust(); }
+
 }  // namespace idq

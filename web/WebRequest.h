@@ -65,4 +65,8 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters = {
 // otherwise do it itself.
 void PrepareWebRequest();
 
+// Loads the CA store that HTTPS requests verify against, once per process, ahead of the first
+// HTTPS request, which would otherwise load it itself. CURL_CA_BUNDLE is read then.
+void PrepareWebTrust();
+
 }  // namespace idq

@@ -45,6 +45,8 @@ Text headerValue(const Text& headerBlock, std::string_view name) {
 
 WebLookupFetch::WebLookupFetch(WebTimeouts timeouts) : timeouts_(timeouts) { PrepareWebRequest(); }
 
+void WebLookupFetch::prepareAhead() { PrepareWebTrust(); }
+
 FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   // A supplied empty cookie list switches cookie handling off for the request; the completed
   // headers, the answer's headers and its cookies are not needed.

@@ -19,6 +19,8 @@ class WebLookupFetch : public LookupFetch {
 
   // The answer body is cut at kBodyLimit.
   FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
+  // Loads the CA store, so that the first HTTPS lookup does not decode the bundle.
+  void prepareAhead() override;
 
  private:
   WebTimeouts timeouts_;

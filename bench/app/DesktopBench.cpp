@@ -2,8 +2,12 @@
 // program, launched in turn: process start to the window mapped and to its first pixels, idle
 // resident memory and resident memory after the first query; and click to label pixels against
 // the stand-in on loopback, first click and later clicks, beside the floor of the same run: a
-// raw socket exchange with the stand-in plus the minimal program's click to repaint. Windows
-// and pixels are seen through X events (XDamage), input is given through XTest.
+// raw socket exchange with the stand-in plus the minimal program's click to repaint. The clicks
+// again over HTTPS, against a loopback TLS service that keeps connections open and gives the
+// stand-in's answers, with the test CA appended to a copy of the system bundle in
+// CURL_CA_BUNDLE; their floor is the same exchange by OpenSSL with its store loaded once, on a
+// kept connection. Windows and pixels are seen through X events (XDamage), input is given
+// through XTest.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -20,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/tls/TlsBench.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/XDesktop.h"
 #include "tests/support/XWatch.h"
@@ -28,10 +34,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+using idq::bench::BenchBundle;
+using idq::bench::FloorClient;
 using idq::support::ChildProcess;
 using idq::support::Clock;
+using idq::support::LoopbackServer;
 using idq::support::ManagedWindow;
 using idq::support::StandinProcess;
+using idq::support::TestCertificate;
 using idq::support::XArea;
 using idq::support::XDesktop;
 using idq::support::XWatch;
@@ -84,7 +94,42 @@ struct Session {
     }
     std::ofstream(folder + "/config/idcard-query/settings.ini")
         << "[service]\nappCode = " << kCode << "\nbaseAddress = " << standin.address() << "\n";
+    startSecure();
   }
+
+  // The HTTPS service with the stand-in's answers, and a twin of it for the floor's kept
+  // connection (each serves one connection at a time, and the program keeps its own).
+  void startSecure() {
+    std::map<std::string, std::string> answers;
+    for (const char* number : kNumbers) {
+      answers[number] = standinBody(number);
+      if (answers[number].empty()) {
+        problem = "the stand-in gave no answer to copy";
+        return;
+      }
+    }
+    const auto handler = [answers](const std::string& request) {
+      for (const auto& [number, body] : answers) {
+        if (request.find(number) != std::string::npos) return idq::bench::keptReply(body);
+      }
+      return idq::bench::keptReply("{}");
+    };
+    bundle = std::make_unique<BenchBundle>(certificate);
+    if (!bundle->made()) {
+      problem = "the test CA or the bundle could not be made";
+      return;
+    }
+    secure = std::make_unique<LoopbackServer>(handler, &certificate);
+    secureFloor = std::make_unique<LoopbackServer>(handler, &certificate);
+    std::filesystem::create_directories(folder + "/secure/idcard-query");
+    std::ofstream(folder + "/secure/idcard-query/settings.ini")
+        << "[service]\nappCode = " << kCode
+        << "\nbaseAddress = https://127.0.0.1:" << secure->port() << "\n";
+    floorClient = std::make_unique<FloorClient>(bundle->path());
+  }
+
+  // The body of the stand-in's answer for the number.
+  std::string standinBody(const char* number);
   ~Session() {
     standin.stop();
     desktop.stop();
@@ -97,6 +142,11 @@ struct Session {
   XDesktop desktop;
   XWatch watch;
   StandinProcess standin;
+  TestCertificate certificate;
+  std::unique_ptr<BenchBundle> bundle;
+  std::unique_ptr<LoopbackServer> secure;
+  std::unique_ptr<LoopbackServer> secureFloor;
+  std::unique_ptr<FloorClient> floorClient;
 };
 
 Session& session() {
@@ -120,19 +170,10 @@ bool mapsFile(pid_t pid, const std::string& name) {
   return false;
 }
 
-// The floor of a lookup: one connection to the stand-in with the request the program sends,
-// read to the end of the answer's declared length.
-double rawExchangeMs(const char* number) {
-  const int port = session().standin.port();
-  const std::string host = "127.0.0.1:" + std::to_string(port);
-  const std::string target = std::string("/IDcard?cardno=") + number;
-  const std::string request =
-      "GET " + target + " HTTP/1.1\r\nHost: " + host +
-      "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n"
-      "Authorization:APPCODE " +
-      kCode + "\r\nAccept: */*\r\nReferer: http://" + host + target +
-      "\r\nAccept-Language: zh-cn\r\n\r\n";
-  const Clock::time_point start = Clock::now();
+// One connection to the stand-in with the request the program sends, read to the end of the
+// answer's declared length; the whole answer, empty when it fails.
+std::string rawExchange(int port, const char* number) {
+  const std::string request = idq::bench::lookupRequest(port, number, kCode, false);
   const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -142,7 +183,7 @@ double rawExchangeMs(const char* number) {
       send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
           static_cast<ssize_t>(request.size())) {
     close(socket);
-    return 0;
+    return {};
   }
   std::string answer;
   char buffer[4096];
@@ -157,9 +198,42 @@ double rawExchangeMs(const char* number) {
       wanted = headEnd + 4 + std::strtoul(answer.c_str() + length + 16, nullptr, 10);
     }
   }
-  const Clock::time_point end = Clock::now();
   close(socket);
-  return answer.size() >= wanted && wanted != std::string::npos ? milliseconds(end - start) : 0;
+  return answer.size() >= wanted && wanted != std::string::npos ? answer : std::string();
+}
+
+std::string Session::standinBody(const char* number) {
+  const std::string answer = rawExchange(standin.port(), number);
+  const std::size_t headEnd = answer.find("\r\n\r\n");
+  return headEnd == std::string::npos ? std::string() : answer.substr(headEnd + 4);
+}
+
+// The floor of a lookup: the raw exchange with the stand-in, timed.
+double rawExchangeMs(const char* number) {
+  const Clock::time_point start = Clock::now();
+  const bool done = !rawExchange(session().standin.port(), number).empty();
+  return done ? milliseconds(Clock::now() - start) : 0;
+}
+
+// The floor of a lookup over HTTPS: the same exchange by OpenSSL on its kept connection.
+double tlsExchangeMs(const char* number) {
+  Session& s = session();
+  const int port = s.secureFloor->port();
+  const std::string request = idq::bench::lookupRequest(port, number, kCode, true);
+  const Clock::time_point start = Clock::now();
+  const bool done = s.floorClient->exchange(port, request);
+  return done ? milliseconds(Clock::now() - start) : 0;
+}
+
+// The same on a new connection, its store loaded beforehand: connection, handshake, exchange.
+double tlsFirstExchangeMs(const char* number) {
+  Session& s = session();
+  const int port = s.secureFloor->port();
+  const std::string request = idq::bench::lookupRequest(port, number, kCode, true);
+  s.floorClient->disconnect();
+  const Clock::time_point start = Clock::now();
+  const bool done = s.floorClient->exchange(port, request);
+  return done ? milliseconds(Clock::now() - start) : 0;
 }
 
 // One launched program with its window up.
@@ -170,14 +244,16 @@ struct Launched {
   double pixelsMs = 0;
 };
 
-bool launch(const std::vector<std::string>& argv, Launched& launched) {
+// With `secure`, the program's settings name the HTTPS service.
+bool launch(const std::vector<std::string>& argv, Launched& launched, bool secure = false) {
   Session& s = session();
   s.watch.settle(20ms, Clock::now() + 1s);
   const Clock::time_point start = Clock::now();
-  if (!launched.process.start(
-          argv,
-          {{"XDG_CONFIG_HOME", s.folder + "/config"}, {"XDG_RUNTIME_DIR", s.folder + "/runtime"}},
-          "", "")) {
+  if (!launched.process.start(argv,
+                              {{"XDG_CONFIG_HOME", s.folder + (secure ? "/secure" : "/config")},
+                               {"XDG_RUNTIME_DIR", s.folder + "/runtime"},
+                               {"CURL_CA_BUNDLE", s.bundle ? s.bundle->path() : std::string()}},
+                              "", "")) {
     return false;
   }
   const Clock::time_point deadline = start + 20s;
@@ -259,30 +335,36 @@ void idleMemory(benchmark::State& state) {
 }
 
 // A session of the program: the first click once the start's idle work is done, then later
-// clicks, each after a new number has been typed; each click beside a raw exchange.
-bool programClicks(benchmark::State& state) {
+// clicks, each after a new number has been typed; each click beside a raw exchange (over
+// HTTPS, beside OpenSSL's exchange on its kept connection).
+bool programClicks(benchmark::State& state, bool secure) {
+  const std::string over = secure ? "https " : "";
+  const auto exchangeMs = secure ? &tlsExchangeMs : &rawExchangeMs;
   Launched launched;
-  if (!launch({IDQ_PROGRAM_PATH}, launched)) return false;
+  if (!launch({IDQ_PROGRAM_PATH}, launched, secure)) return false;
   idle(1000ms);
   typeNumber(launched.window, kNumbers[0]);
   idle(300ms);
   const double first = clickToLabelMs(launched.window);
-  record("exchange", rawExchangeMs(kNumbers[0]));
+  record(over + "exchange", exchangeMs(kNumbers[0]));
+  if (secure) record("https first exchange", tlsFirstExchangeMs(kNumbers[0]));
   if (first == 0) return false;
-  record("program first click", first);
+  record(over + "program first click", first);
   idle(500ms);
-  record("program after query KiB", static_cast<double>(residentKib(launched.process.pid())));
+  if (!secure) {
+    record("program after query KiB", static_cast<double>(residentKib(launched.process.pid())));
+  }
   double laterTotal = 0;
   for (int i = 1; i <= kLaterClicks; ++i) {
     typeNumber(launched.window, kNumbers[i % 2]);
     idle(300ms);
     const double later = clickToLabelMs(launched.window);
-    record("exchange", rawExchangeMs(kNumbers[i % 2]));
+    record(over + "exchange", exchangeMs(kNumbers[i % 2]));
     if (later == 0) return false;
-    record("program later click", later);
+    record(over + "program later click", later);
     laterTotal += later;
   }
-  state.SetIterationTime(laterTotal / kLaterClicks / 1000);
+  if (!secure) state.SetIterationTime(laterTotal / kLaterClicks / 1000);
   end(launched);
   return true;
 }
@@ -309,7 +391,13 @@ bool minimalClicks() {
 void clicks(benchmark::State& state) {
   if (!session().problem.empty()) return state.SkipWithError(session().problem.c_str());
   for (auto _ : state) {
-    if (!programClicks(state)) return state.SkipWithError("the program's label was not drawn");
+    if (!programClicks(state, false)) {
+      return state.SkipWithError("the program's label was not drawn");
+    }
+    if (!session().secure) return state.SkipWithError(session().problem.c_str());
+    if (!programClicks(state, true)) {
+      return state.SkipWithError("the program's label was not drawn over HTTPS");
+    }
     if (!minimalClicks()) return state.SkipWithError("the minimal program's label was not drawn");
   }
 }
@@ -341,6 +429,25 @@ void printTable() {
              median("program later click"), "ms", "later click", "within 1.5");
   printRatio("first click beside the minimal's first", median("program first click"),
              exchange + median("minimal first click"), "ms", "floor", "none");
+  const double tlsExchange = median("https exchange");
+  if (tlsExchange <= 0) return;
+  std::printf(
+      "over HTTPS, floor: OpenSSL's exchange on a kept connection %.2f ms + minimal "
+      "program's click to repaint %.2f ms\n",
+      tlsExchange, median("minimal later click"));
+  printRatio("later click over HTTPS", median("https program later click"),
+             tlsExchange + median("minimal later click"), "ms", "floor", "none");
+  printRatio("later click, HTTPS beside HTTP", median("https program later click"),
+             median("program later click"), "ms", "over HTTP", "within 1.3");
+  printRatio("first click over HTTPS", median("https program first click"),
+             median("https program later click"), "ms", "later click", "within 1.5");
+  printRatio("first click over HTTPS beside its floor", median("https program first click"),
+             median("https first exchange") + median("minimal first click"), "ms", "new connection",
+             "none");
+  std::printf(
+      "  (floor: OpenSSL's exchange on a new connection, handshake included, %.2f ms + "
+      "the minimal program's first click %.2f ms)\n",
+      median("https first exchange"), median("minimal first click"));
 }
 
 BENCHMARK(startUp)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

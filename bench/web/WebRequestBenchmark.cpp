@@ -1,7 +1,10 @@
 // WebRequest reading a 100 MiB body from a loopback server, beside libcurl itself in the same
 // process on the same URL: an easy handle whose write callback drops the bytes. The two take
 // turns repetition by repetition, so that both see the same load. Goals: wall time within 1.3x
-// of libcurl, peak memory below 2.5x the body size.
+// of libcurl, peak memory below 2.5x the body size. Its HTTPS twin reads the same body from a
+// loopback TLS service that keeps connections open (the test CA appended to a copy of the
+// system bundle, in CURL_CA_BUNDLE), beside its floor: OpenSSL with its store loaded once,
+// reading the body on a kept connection of a twin service.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tls/TlsBench.h"
 #include "tests/support/LoopbackServer.h"
 #include "web/WebRequest.h"
 
@@ -37,6 +41,25 @@ LoopbackServer& server() {
                      "\r\nConnection: close\r\n\r\n",
                  kBodySize};
   });
+  return instance;
+}
+
+idq::support::Reply declaredBody() {
+  return Reply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n",
+               kBodySize, Reply::Then::KeepOpen};
+}
+
+// The HTTPS services: one for WebRequest, whose connection stays in its pool, and its twin for
+// the floor's kept connection (each serves one connection at a time).
+struct SecureServices {
+  idq::support::TestCertificate certificate;
+  idq::bench::BenchBundle bundle{certificate};
+  LoopbackServer subject{[](const std::string&) { return declaredBody(); }, &certificate};
+  LoopbackServer floor{[](const std::string&) { return declaredBody(); }, &certificate};
+};
+
+SecureServices& secureServices() {
+  static SecureServices instance;
   return instance;
 }
 
@@ -121,6 +144,40 @@ void fetchBesideLibcurl(benchmark::State& state, const char* path) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
 }
 
+// Each repetition runs the OpenSSL floor, then WebRequest, over HTTPS.
+void fetchOverHttps(benchmark::State& state) {
+  SecureServices& services = secureServices();
+  if (!services.bundle.made()) return state.SkipWithError("no test CA");
+  idq::bench::FloorClient floor(services.bundle.path());
+  if (!floor.ready()) return state.SkipWithError("the floor's store did not load");
+  const int floorPort = services.floor.port();
+  const std::string request =
+      "GET /body HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(floorPort) + "\r\n\r\n";
+  const idq::Text address(services.subject.url("/body"));
+  for (auto _ : state) {
+    auto start = Clock::now();
+    if (!floor.exchange(floorPort, request)) return state.SkipWithError("the floor failed");
+    samples()["https floor"].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    start = Clock::now();
+    {
+      const idq::Bytes body = idq::WebRequest(address);
+      if (static_cast<std::uint64_t>(body.length()) != kBodySize) {
+        return state.SkipWithError("short body over HTTPS");
+      }
+      benchmark::DoNotOptimize(body.data());
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    samples()["https WebRequest"].push_back(seconds);
+  }
+  const double ours = median(samples()["https WebRequest"]);
+  const double theirs = median(samples()["https floor"]);
+  state.counters["floor_ms"] = theirs * 1000;
+  state.counters["time_per_floor"] = theirs > 0 ? ours / theirs : 0;
+  state.counters["tls_connections"] = services.subject.connectionCount();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
+}
+
 void printRatios() {
   std::printf("\nmedians, WebRequest beside libcurl in turn on the same URL\n");
   for (const char* path : {"/body", "/undeclared"}) {
@@ -131,12 +188,20 @@ void printRatios() {
                 theirs * 1000, ours / theirs,
                 std::string(path) == "/body" ? "  goal within 1.3" : "  (no goal)");
   }
+  const double ours = median(samples()["https WebRequest"]);
+  const double floor = median(samples()["https floor"]);
+  if (floor > 0) {
+    std::printf(
+        "%-12s WebRequest %7.1f ms  OpenSSL %7.1f ms  ratio %.2f  (HTTPS, kept connections)\n",
+        "/body", ours * 1000, floor * 1000, ours / floor);
+  }
 }
 
 BENCHMARK_CAPTURE(fetchBesideLibcurl, declared_length, "/body")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+BENCHMARK(fetchOverHttps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 // Without a declared length the body grows by doubling.
 BENCHMARK_CAPTURE(fetchBesideLibcurl, undeclared_length, "/undeclared")
     ->UseManualTime()
@@ -146,6 +211,10 @@ BENCHMARK_CAPTURE(fetchBesideLibcurl, undeclared_length, "/undeclared")
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The store is read once, at the first HTTPS request; the test CA must be in it.
+  if (secureServices().bundle.made()) {
+    setenv("CURL_CA_BUNDLE", secureServices().bundle.path().c_str(), 1);
+  }
   idq::PrepareWebRequest();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -143,6 +144,8 @@ struct LoopbackServer::Tls {
 LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certificate, Family family)
     : handler_(std::move(handler)), family_(family) {
   if (certificate != nullptr) {
+    // OpenSSL writes to the socket with write(): a client that has gone must not end the test.
+    signal(SIGPIPE, SIG_IGN);
     tls_ = std::make_unique<Tls>();
     tls_->context = SSL_CTX_new(TLS_server_method());
     if (tls_->context == nullptr ||
@@ -196,6 +199,10 @@ void LoopbackServer::run() {
     if (poll(&waiting, 1, static_cast<int>(kPollTick.count())) <= 0) continue;
     const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
+    // As services do: small TLS records (session tickets, then the answer) go out at once
+    // rather than waiting for the client's delayed acknowledgement.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ++connections_;
     serve(socket);
     close(socket);
@@ -304,6 +311,16 @@ void LoopbackServer::serve(int socket) {
   } else {
     shutdown(socket, SHUT_WR);
   }
+}
+
+std::string trustCopyOf(const TestCertificate& certificate) {
+  if (!certificate.made()) return {};
+  const std::string copy = certificate.certificatePath() + ".copy";
+  std::error_code failed;
+  std::filesystem::copy_file(certificate.certificatePath(), copy,
+                             std::filesystem::copy_options::overwrite_existing, failed);
+  if (failed || setenv("CURL_CA_BUNDLE", copy.c_str(), 1) != 0) return {};
+  return copy;
 }
 
 Reply okReply(const std::string& body, const std::string& extraHeaderLines) {

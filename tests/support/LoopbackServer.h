@@ -46,6 +46,10 @@ class TestCertificate {
   bool made_ = false;
 };
 
+// Points CURL_CA_BUNDLE at a copy of the certificate and gives the copy's path, empty when that
+// fails; removing the copy shows whether the bundle is read again.
+std::string trustCopyOf(const TestCertificate& certificate);
+
 // An HTTP (or, with a certificate, HTTPS) server on loopback with an ephemeral port. It
 // records every request's exact bytes and answers each with the handler's reply. One
 // connection at a time; every wait is bounded and the destructor stops it.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/LoopbackServer.h"
@@ -55,6 +58,44 @@ TEST(CurlTransferTest, RefusesTargetsItCannotReachAsNamed) {
     CurlTransfer transfer;
     EXPECT_FALSE(transfer.open(target));
   }
+}
+
+// The address space the process has mapped so far, in bytes; 0 when it cannot be read.
+rlim_t mappedBytes() {
+  std::FILE* status = std::fopen("/proc/self/statm", "r");
+  if (status == nullptr) return 0;
+  unsigned long pages = 0;
+  const int read = std::fscanf(status, "%lu", &pages);
+  std::fclose(status);
+  return read == 1 ? static_cast<rlim_t>(pages) * 4096 : 0;
+}
+
+constexpr std::size_t kLimit = 256 * 1024;
+
+// Reads a claim of 200 MiB under an address-space limit of 100 MiB more than is mapped; the
+// exit status says how it went (0: the body was cut at the limit).
+int readDeclaredClaimUnderLimit() {
+  LoopbackServer server([](const std::string&) {
+    return support::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 209715200\r\n\r\n", kLimit + 4096,
+                          support::Reply::Then::Close};
+  });
+  const rlim_t mapped = mappedBytes();
+  if (mapped == 0) return 2;
+  const rlimit limit{mapped + 100 * 1024 * 1024, mapped + 100 * 1024 * 1024};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+  TransferTarget target = targetOf(server);
+  target.bodyLimit = kLimit;
+  CurlTransfer transfer;
+  if (!transfer.open(target)) return 4;
+  const TransferAnswer answer = transfer.send("X: 1", nullptr);
+  return answer.body.length() == static_cast<int>(kLimit) ? 0 : 5;
+}
+
+// A declared length is only a hint: a claim far past the body limit reserves no more than the
+// limit, so the process lives under an address-space limit well below the claim.
+TEST(CurlTransferTest, ADeclaredLengthReservesNoMoreThanTheBodyLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(readDeclaredClaimUnderLimit()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

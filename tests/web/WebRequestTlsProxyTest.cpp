@@ -31,30 +31,46 @@ class TrustedBundle {
   TrustedBundle& operator=(const TrustedBundle&) = delete;
 };
 
-TEST(WebRequestTlsTest, AnswersOnlyWhenTheCertificateIsTrusted) {
+// The CA store is read once per process, so each trust set is tried in a fresh process.
+int answersWhenTrusted() {
   TestCertificate certificate;
-  ASSERT_TRUE(certificate.made());
+  if (!certificate.made()) return 2;
+  TrustedBundle trusted(certificate);
   LoopbackServer server([](const std::string&) { return okReply("secret"); }, &certificate);
+  Text answerHeaders;
+  WebRequestParameters parameters;
+  parameters.answerHeaders = &answerHeaders;
+  if (WebRequest(textOf(server.url("/s")), parameters) != bytesFrom("secret")) return 3;
+  if (left(answerHeaders, 15) != "HTTP/1.1 200 OK") return 4;
+  if (server.requests().size() != 1u) return 5;
+  return server.requests()[0].rfind("GET /s HTTP/1.1\r\nHost: 127.0.0.1:", 0) == 0 ? 0 : 6;
+}
+
+int refusesWhenUntrusted() {
+  TestCertificate certificate;
+  if (!certificate.made()) return 2;
+  unsetenv("CURL_CA_BUNDLE");
+  LoopbackServer server([](const std::string&) { return okReply("secret"); }, &certificate);
+  Text answerHeaders;
+  Text failure;
+  WebRequestParameters parameters;
+  parameters.answerHeaders = &answerHeaders;
+  parameters.failure = &failure;
+  if (!WebRequest(textOf(server.url("/s")), parameters).isEmpty()) return 3;
+  if (answerHeaders != spaces(5000)) return 4;
+  if (failure.isEmpty()) return 5;
+  return server.requests().empty() ? 0 : 6;
+}
+
+TEST(WebRequestTlsTest, AnswersOnlyWhenTheCertificateIsTrusted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   {
     SCOPED_TRACE("trusted through CURL_CA_BUNDLE");
-    TrustedBundle trusted(certificate);
-    Text answerHeaders;
-    WebRequestParameters parameters;
-    parameters.answerHeaders = &answerHeaders;
-    EXPECT_EQ(WebRequest(textOf(server.url("/s")), parameters), bytesFrom("secret"));
-    EXPECT_EQ(left(answerHeaders, 15), "HTTP/1.1 200 OK");
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].rfind("GET /s HTTP/1.1\r\nHost: 127.0.0.1:", 0), 0u);
+    EXPECT_EXIT(std::exit(answersWhenTrusted()), ::testing::ExitedWithCode(0), "");
   }
   {
     SCOPED_TRACE("untrusted");
-    unsetenv("CURL_CA_BUNDLE");
-    Text answerHeaders;
-    WebRequestParameters parameters;
-    parameters.answerHeaders = &answerHeaders;
-    EXPECT_TRUE(WebRequest(textOf(server.url("/s")), parameters).isEmpty());
-    EXPECT_EQ(answerHeaders, spaces(5000));
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EXIT(std::exit(refusesWhenUntrusted()), ::testing::ExitedWithCode(0), "");
   }
 }
 
