@@ -52,6 +52,8 @@ QString coreDumpsStayOn() { return said(MessageId::CoreDumpsStayOn); }
 
 QString noStayOnTop() { return said(MessageId::NoStayOnTop); }
 
+QString noDisplay() { return said(MessageId::NoDisplay); }
+
 QString fatalError(const char* what) {
   return QString::fromStdString(catalogue().fatalError(what));
 }

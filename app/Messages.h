@@ -34,6 +34,8 @@ namespace messages {
 [[nodiscard]] QString lookupFailed(const QString& reason);
 [[nodiscard]] QString coreDumpsStayOn();
 [[nodiscard]] QString noStayOnTop();
+// Said while the application is being made: it needs none.
+[[nodiscard]] QString noDisplay();
 [[nodiscard]] QString fatalError(const char* what);
 // The answer to --help, lines ended by "\n".
 [[nodiscard]] QString usage();

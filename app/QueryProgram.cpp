@@ -99,7 +99,7 @@ struct QueryProgram::Parts {
         settings(programSettings),
         window(QueryWindow::Controls::Later),
         view(window),
-        waitingFetch(fetch, window),
+        waitingFetch(fetch, window, [this] { view.windowClosed(); }),
         documents(documentFactory),
         decoding(answerDecoding),
         services{view, waitingFetch, answerDecoding, documentFactory},
@@ -122,9 +122,7 @@ struct QueryProgram::Parts {
     if (view.noticeOpened()) window.show();
     querying = false;
     idleWork.schedule();
-    // A close asked for during the request, once the answer has been painted.
-    if (waitingFetch.takeCloseRequest()) later.post([this] { window.close(); });
-    // After the close asked for, if any: the dialog opens only over a window still open.
+    // The dialog opens only over a window still open: a close during the lookup ends it.
     if (codeRefused(outcome) && mendCode) {
       later.post([this] {
         if (window.isVisible()) mendCode();

@@ -19,8 +19,9 @@ void OnCardNumberChanged(AppState& state, QueryView& view);
 
 // The program assembled: the query window with its events bound, the card query connected to
 // the windows and to the given providers. The busy cursor shows while a request runs, and the
-// windows keep painting but take no input; after an empty answer the query window comes back
-// once the notice is closed. In idle time, after the window shows and after each query, it
+// windows keep painting but take no input; closing the window then cancels the request and
+// nothing more is shown. After an empty answer the query window comes back once the notice is
+// closed. In idle time, after the window shows and after each query, it
 // sets up ahead what the next query needs. The settings must outlive the program.
 class QueryProgram {
  public:

@@ -121,7 +121,9 @@ void QueryWindow::createControls() {
   // Enter must not press it, wherever the focus is.
   queryButton_->setAutoDefault(false);
   queryButton_->setDefault(false);
-  queryButton_->setFocusPolicy(Qt::StrongFocus);
+  // Tab reaches it, but a click leaves the focus where it was: moving it would repaint the
+  // edit box while the click waits.
+  queryButton_->setFocusPolicy(Qt::TabFocus);
   connect(queryButton_, &QPushButton::clicked, this, [this] {
     if (queryClicked_) queryClicked_();
   });

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QShortcutEvent>
 #include <QWidget>
 #include <condition_variable>
 #include <functional>
@@ -61,13 +63,14 @@ class WaitingFetch::Worker {
   std::thread thread_;
 };
 
-// While it lives, the application's user input goes nowhere and a close of the window is
-// refused and noted. Input is dropped rather than held back, as Qt's ExcludeUserInputEvents
-// would do: held-back clicks would reach the button once the fetch is over.
+// While it lives, the application's user input goes nowhere, except the window's Esc. A close
+// of the window goes ahead, told to `closing` first. Input is dropped rather than held back,
+// as Qt's ExcludeUserInputEvents would do: held-back clicks would reach the button once the
+// fetch is over.
 class WaitingFetch::InputHold : public QObject {
  public:
-  InputHold(QWidget& window, bool& closeRequested)
-      : window_(window), closeRequested_(closeRequested) {
+  InputHold(QWidget& window, std::function<void()> closing)
+      : window_(window), closing_(std::move(closing)) {
     QCoreApplication::instance()->installEventFilter(this);
   }
   ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
@@ -77,10 +80,11 @@ class WaitingFetch::InputHold : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Close:
-        if (watched != &window_) return false;
-        event->ignore();
-        closeRequested_ = true;
-        return true;
+        if (watched == &window_) closing_();
+        return false;
+      case QEvent::Shortcut:
+        // The window's own Esc shortcut closes it.
+        return static_cast<QShortcutEvent*>(event)->key() != QKeySequence(Qt::Key_Escape);
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -92,7 +96,6 @@ class WaitingFetch::InputHold : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
-      case QEvent::Shortcut:
       case QEvent::ContextMenu:
       case QEvent::TouchBegin:
       case QEvent::TouchUpdate:
@@ -109,10 +112,11 @@ class WaitingFetch::InputHold : public QObject {
 
  private:
   QWidget& window_;
-  bool& closeRequested_;
+  std::function<void()> closing_;
 };
 
-WaitingFetch::WaitingFetch(LookupFetch& inner, QWidget& window) : inner_(inner), window_(window) {}
+WaitingFetch::WaitingFetch(LookupFetch& inner, QWidget& window, std::function<void()> closing)
+    : inner_(inner), window_(window), closing_(std::move(closing)) {}
 
 WaitingFetch::~WaitingFetch() = default;
 
@@ -128,7 +132,7 @@ FetchResult WaitingFetch::fetch(const Text& requestAddress, const Text& headerTe
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   FetchResult result;
   {
-    const InputHold hold(window_, closeRequested_);
+    const InputHold hold(window_, [this] { closeDuringFetch(); });
     QEventLoop loop;
     std::mutex mutex;
     std::condition_variable finished;
@@ -142,20 +146,23 @@ FetchResult WaitingFetch::fetch(const Text& requestAddress, const Text& headerTe
       finished.notify_one();
     });
     loop.exec();
-    // The loop also ends when the application is told to quit; the exchange is waited for
-    // all the same.
+    // The loop also ends when the application is told to quit, as when the window closes; the
+    // exchange, cancelled then, is waited for all the same.
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
   }
   QGuiApplication::restoreOverrideCursor();
-  if (!result.failure.isEmpty()) printLine(messages::lookupFailed(toQString(result.failure)));
+  if (!result.failure.isEmpty() && !closed_) {
+    printLine(messages::lookupFailed(toQString(result.failure)));
+  }
   return result;
 }
 
-bool WaitingFetch::takeCloseRequest() {
-  const bool requested = closeRequested_;
-  closeRequested_ = false;
-  return requested;
+void WaitingFetch::closeDuringFetch() {
+  if (closed_) return;
+  closed_ = true;
+  if (closing_) closing_();
+  inner_.cancel();
 }
 
 }  // namespace idq

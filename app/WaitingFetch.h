@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/query/QueryServices.h"
@@ -10,12 +11,14 @@ namespace idq {
 
 // The lookup fetch as the query window makes it. The call still returns only once the
 // exchange is over, but the exchange runs on a thread of its own while the caller waits in a
-// local event loop, so the windows keep painting. Meanwhile the busy cursor shows, user input
-// is dropped (so a second click starts no second query) and a request to close the window is
-// held back until the fetch has returned. A failed lookup says why on standard error.
+// local event loop, so the windows keep painting. Meanwhile the busy cursor shows and user
+// input is dropped (so a second click starts no second query), but the window can be closed
+// (Esc, the close button): then `closing` runs, the close goes ahead, and the exchange is
+// cancelled, so the fetch returns as soon as it has broken off. A failed lookup says why on
+// standard error; a cancelled one says nothing.
 class WaitingFetch : public LookupFetch {
  public:
-  WaitingFetch(LookupFetch& inner, QWidget& window);
+  WaitingFetch(LookupFetch& inner, QWidget& window, std::function<void()> closing);
   ~WaitingFetch() override;
   WaitingFetch(const WaitingFetch&) = delete;
   WaitingFetch& operator=(const WaitingFetch&) = delete;
@@ -25,17 +28,18 @@ class WaitingFetch : public LookupFetch {
   // Starts the exchange thread ahead of the first fetch, which would otherwise start it, and
   // lets the inner fetch prepare there; once only.
   void prepareAhead() override;
-  // True, once, when the window was asked to close while a fetch ran.
-  bool takeCloseRequest();
 
  private:
   class Worker;
   class InputHold;
 
+  void closeDuringFetch();
+
   LookupFetch& inner_;
   QWidget& window_;
+  std::function<void()> closing_;
   std::unique_ptr<Worker> worker_;
-  bool closeRequested_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace idq

@@ -12,11 +12,16 @@ namespace idq {
 
 Text WindowQueryView::cardNumberText() { return fromQString(window_.cardNumber()); }
 
-void WindowQueryView::showResult(const Text& text) { window_.setResult(toQString(text)); }
+void WindowQueryView::showResult(const Text& text) {
+  if (!closed_) window_.setResult(toQString(text));
+}
 
-void WindowQueryView::hideQueryWindow() { window_.hide(); }
+void WindowQueryView::hideQueryWindow() {
+  if (!closed_) window_.hide();
+}
 
 void WindowQueryView::openNotice() {
+  if (closed_) return;
   NoticeWindow notice(NoticePicture::builtIn());
   noticeOpened_ = true;
   notice.exec();

@@ -22,9 +22,14 @@ class WindowQueryView : public QueryView {
   [[nodiscard]] bool noticeOpened() const { return noticeOpened_; }
   void forgetNotice() { noticeOpened_ = false; }
 
+  // The query window was closed while a query ran: from now on the view changes, shows and
+  // opens nothing, so that the program ends painting nothing more.
+  void windowClosed() { closed_ = true; }
+
  private:
   QueryWindow& window_;
   bool noticeOpened_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace idq

@@ -1,48 +1,33 @@
 #include "app/WindowText.h"
 
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <string>
 
-#include "text/DoubleByte.h"
+#include "text/CodePage.h"
 
 namespace idq {
 
-namespace {
-
-// True when the last byte leads a double-byte character that has no second byte.
-bool endsIncomplete(const Text& text) {
-  int offset = 0;
-  while (offset < text.length()) {
-    if (!doubleByte::leadsPair(text.byteAt(offset))) {
-      ++offset;
-    } else if (offset + 1 == text.length()) {
-      return true;
-    } else {
-      offset += 2;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 QString toQString(const Text& text) {
-  QStringDecoder decoder("GBK", QStringDecoder::Flag::Stateless);
-  if (!decoder.isValid()) return QString::fromLatin1(text.c_str());
-  // The decoder keeps an incomplete last character back instead of replacing it.
-  const bool incomplete = endsIncomplete(text);
-  QString string =
-      decoder.decode(QByteArrayView(text.c_str(), text.length() - (incomplete ? 1 : 0)));
-  if (incomplete) string += QChar(QChar::ReplacementCharacter);
+  // Little-endian units ending in one zero unit; the text layer's rules for bad bytes apply.
+  const Bytes utf16 = TextToUtf16(text, kGbkCodePage);
+  const std::string_view units = utf16.view();
+  QString string;
+  string.reserve(static_cast<qsizetype>(units.size() / 2));
+  for (std::size_t at = 0; at + 2 < units.size(); at += 2) {
+    string += QChar(static_cast<char16_t>(static_cast<unsigned char>(units[at]) |
+                                          static_cast<unsigned char>(units[at + 1]) << 8));
+  }
   return string;
 }
 
 Text fromQString(const QString& string) {
-  QStringEncoder encoder("GBK", QStringEncoder::Flag::Stateless);
-  if (!encoder.isValid()) return Text(string.toLatin1().toStdString());
-  const QByteArray bytes = encoder.encode(string);
-  return Text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  std::string units;
+  units.reserve(static_cast<std::size_t>(string.size()) * 2);
+  for (const QChar unit : string) {
+    units += static_cast<char>(unit.unicode() & 0xFF);
+    units += static_cast<char>(unit.unicode() >> 8);
+  }
+  return Utf16ToText(Bytes(std::move(units)), kGbkCodePage);
 }
 
 QString displayLines(const QString& string) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/DisplayOpening.h"
 #include "app/Messages.h"
 #include "app/PlatformChoice.h"
 #include "app/QueryProgram.h"
@@ -99,7 +100,9 @@ int main(int argc, char** argv) {
   // Before the settings bring the code into memory.
   const bool secretsProtected = idq::protectProcessSecrets();
   const bool stayOnTopImpossible = idq::applyPlatformChoice();
+  idq::DisplayOpening opening;
   QApplication application(argc, argv);
+  opening.finish();
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
   idq::setFatalHandler(onFatalError);
   if (!secretsProtected) idq::printLine(idq::messages::coreDumpsStayOn());

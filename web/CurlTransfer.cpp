@@ -128,6 +128,9 @@ struct CurlTransfer::State {
   curl_off_t uploaded = 0;
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
+  const std::atomic<bool>* cancel = nullptr;
+
+  [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->load(); }
 
   // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
   // so a large claim reserves no more than a bound, nor more than the body may hold), then by
@@ -215,6 +218,7 @@ struct CurlTransfer::State {
 
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadNow) {
     auto* state = static_cast<State*>(user);
+    if (state->cancelled()) return 1;
     const auto now = Clock::now();
     if (uploadNow != state->uploaded) {
       state->uploaded = uploadNow;
@@ -260,6 +264,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   const std::string verb = verbOf(target.method);
   const bool follow = target.redirects == Redirects::Follow;
   state->stall = target.timeouts.stall;
+  state->cancel = target.cancel;
   state->bodyLimit = std::min(target.bodyLimit, Bytes::kMaxLength);
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
@@ -386,6 +391,8 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   } else if (state->cut) {
     answer.failure = Text("the answer is longer than " + std::to_string(state->bodyLimit) +
                           " bytes; it was cut there");
+  } else if (result == CURLE_ABORTED_BY_CALLBACK && state->cancelled()) {
+    answer.failure = Text("the exchange was cancelled");
   } else if (result != CURLE_OK) {
     answer.failure =
         Text(state->errorText[0] != '\0' ? state->errorText : curl_easy_strerror(result));

@@ -82,6 +82,7 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
       cookiesSupplied ? detail::CookieEngine::Off : detail::CookieEngine::ForThisCall;
   target.bodyLimit = parameters.bodyLimit;
   target.timeouts = parameters.timeouts;
+  target.cancel = parameters.cancel;
 
   detail::TransferAnswer answer;
   {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 
@@ -55,6 +56,9 @@ struct WebRequestParameters {
   // Receives why the exchange failed or was cut (libcurl's reason), empty when it did not.
   Text* failure = nullptr;
   WebTimeouts timeouts;
+  // When it points to true (set from any thread), the exchange ends at libcurl's next progress
+  // check, within about a second, failing with "the exchange was cancelled"; null: never.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One HTTP or HTTPS exchange. Gives the answer body exactly as received, whatever the status;

@@ -64,8 +64,14 @@ void LazyLookupFetch::loadNow() {
     fault_ = path + " is not the lookup module";
     return;
   }
-  inner_.reset(factory());
-  if (!inner_) fault_ = "it gave no lookup fetch";
+  std::unique_ptr<LookupFetch> made(factory());
+  if (!made) {
+    fault_ = "it gave no lookup fetch";
+    return;
+  }
+  const std::lock_guard lock(innerMutex_);
+  inner_ = std::move(made);
+  if (cancelled_) inner_->cancel();
 }
 
 void LazyLookupFetch::loadInBackground(std::function<void(const std::string& fault)> done) {
@@ -88,6 +94,12 @@ FetchResult LazyLookupFetch::fetch(const Text& requestAddress, const Text& heade
   result.failure = Text(
       MessageCatalogue(MessageLanguage::English).text(MessageId::LookupModuleUnloadable, {fault_}));
   return result;
+}
+
+void LazyLookupFetch::cancel() {
+  const std::lock_guard lock(innerMutex_);
+  cancelled_ = true;
+  if (inner_) inner_->cancel();
 }
 
 void LazyLookupFetch::prepareAhead() {

@@ -37,6 +37,8 @@ class LazyLookupFetch : public LookupFetch {
   // Waits for the module as fetch would (loading it now when no load was started), then lets
   // the inner fetch prepare.
   void prepareAhead() override;
+  // Passed on to the inner fetch, now or once the module has loaded.
+  void cancel() override;
 
  private:
   void loadNow();
@@ -48,7 +50,10 @@ class LazyLookupFetch : public LookupFetch {
   std::once_flag loadOnce_;
   std::thread loader_;
   std::string fault_;
+  // Set inside the load; a cancel from another thread may meet it there.
+  std::mutex innerMutex_;
   std::unique_ptr<LookupFetch> inner_;
+  bool cancelled_ = false;
 };
 
 }  // namespace idq

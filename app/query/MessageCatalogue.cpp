@@ -58,6 +58,10 @@ constexpr Wording<MessageId> kMessages[] = {
      "running as a Wayland client, where the window can neither centre itself nor stay on top of "
      "other windows",
      "正以 Wayland 客户端运行，窗口既不能居中，也不能保持在其他窗口之上"},
+    {MessageId::NoDisplay,
+     "no display could be opened: neither an X server (DISPLAY) nor a Wayland compositor "
+     "(WAYLAND_DISPLAY) could be reached",
+     "无法打开显示：X 服务器（DISPLAY）和 Wayland 合成器（WAYLAND_DISPLAY）都无法连接"},
     {MessageId::QueryUsage,
      "usage: idcard-query [--settings]\n"
      "Looks up resident identity card numbers in a desktop window, on the lookup service named\n"

@@ -39,6 +39,7 @@ enum class MessageId : unsigned char {
   LookupModuleMissing,
   LookupModuleUnloadable,
   NoStayOnTop,
+  NoDisplay,
   QueryUsage,
   BadCommandLine,
   // The command-line lookup.

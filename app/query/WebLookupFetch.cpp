@@ -66,6 +66,7 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   parameters.status = &status;
   parameters.failure = &failure;
   parameters.timeouts = timeouts_;
+  parameters.cancel = &cancelled_;
   Bytes body = WebRequest(requestAddress, parameters);
 
   if (failure.isEmpty() && IsErrorStatus(status)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "app/query/QueryServices.h"
@@ -21,9 +22,11 @@ class WebLookupFetch : public LookupFetch {
   FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
   // Loads the CA store, so that the first HTTPS lookup does not decode the bundle.
   void prepareAhead() override;
+  void cancel() override { cancelled_ = true; }
 
  private:
   WebTimeouts timeouts_;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace idq

@@ -7,13 +7,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <chrono>
 #include <fstream>
-#include <thread>
+#include <functional>
 
 #include "app/NoticeWindow.h"
 #include "app/QueryProgram.h"
@@ -40,6 +39,39 @@ const QString kResultName = QString::fromUtf8("查询结果1");
 
 // "\r\n\r\n身份证信息查询" in GBK.
 const char* const kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+
+// Runs the call on the windows' thread, from its event loop: posted from the fetching thread,
+// it runs while the click waits for the request.
+void onWindowsThread(std::function<void()> call) {
+  QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+}
+
+// Runs `shown` for each notice once it shows, from the notice's own loop.
+class NoticeWatch : public QObject {
+ public:
+  explicit NoticeWatch(std::function<void(NoticeWindow&)> shown) : shown_(std::move(shown)) {
+    qApp->installEventFilter(this);
+  }
+  ~NoticeWatch() override { qApp->removeEventFilter(this); }
+  NoticeWatch(const NoticeWatch&) = delete;
+  NoticeWatch& operator=(const NoticeWatch&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    if (auto* notice = dynamic_cast<NoticeWindow*>(watched)) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, notice = QPointer<NoticeWindow>(notice)] {
+            if (notice) shown_(*notice);
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(NoticeWindow&)> shown_;
+};
 
 // One program over fixed providers, with a settings file of its own.
 class QueryProgramTest : public ::testing::Test {
@@ -182,6 +214,23 @@ TEST_F(QueryProgramTest, TabMovesBetweenEditBoxAndButton) {
   EXPECT_TRUE(edit->hasFocus());
 }
 
+TEST_F(QueryProgramTest, AClickOnTheButtonLeavesTheFocusInTheEditBox) {
+  fetch.body = Bytes(std::string_view("{}"));
+  showAndActivate();
+  auto* edit = control<QLineEdit>(kEditName);
+  auto* button = control<QPushButton>(kButtonName);
+  edit->setFocus();
+  QTest::keyClicks(edit, "110101199003071234");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(fetch.calls, 1);
+  EXPECT_TRUE(edit->hasFocus());
+  // Tab still reaches the button, and Space on it queries.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(button->hasFocus());
+  QTest::keyClick(button, Qt::Key_Space);
+  EXPECT_EQ(fetch.calls, 2);
+}
+
 TEST_F(QueryProgramTest, CardNumberFollowsTyping) {
   showAndActivate();
   auto* edit = control<QLineEdit>(kEditName);
@@ -230,13 +279,16 @@ TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
                       {"result.region", "R"},
                       {"result.area", "A"},
                       {"result.addrCode", "110101"}};
-  // The request runs on a thread of its own; the cursor is looked at on the windows' thread
-  // while the click waits for it.
-  fetch.during = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  // The request runs on a thread of its own and is held there; the cursor is looked at on the
+  // windows' thread while the click waits for it.
+  fetch.held = true;
   Qt::CursorShape during = Qt::ArrowCursor;
-  QTimer::singleShot(100, [&] {
-    if (const QCursor* cursor = QGuiApplication::overrideCursor()) during = cursor->shape();
-  });
+  fetch.during = [&] {
+    onWindowsThread([&] {
+      if (const QCursor* cursor = QGuiApplication::overrideCursor()) during = cursor->shape();
+      fetch.release();
+    });
+  };
   showAndActivate();
   QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
   QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
@@ -250,49 +302,114 @@ TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
   EXPECT_EQ(state.requestAddress, Text("https://lookup.example/IDcard?cardno=110101199003071234"));
 }
 
-// While a slow request runs, the window still paints, but a second click starts no query and
-// a close takes effect only once the query is over, whose answer then shows as always.
-TEST_F(QueryProgramTest, ASlowRequestKeepsPaintingTakesNoInputAndHoldsTheClose) {
+// The label shows an answer as the text layer converts it: user-defined GBK codes, which it
+// does not take for characters, show as replacement characters.
+TEST_F(QueryProgramTest, AnswerWithUserDefinedCodesShowsThemReplaced) {
+  fetch.body = Bytes(std::string_view("{}"));
+  documents.fields = {{"result.cardNo", "110101199003071234"},
+                      {"result.area", "\xAA\xA1\xB2\xE9\xF8\xA1"},
+                      {"result.addrCode", "\xA1\x40"}};
+  showAndActivate();
+  QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
+  QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
+  EXPECT_TRUE(resultText().endsWith(QString::fromUtf16(u"地方：\uFFFD查\uFFFD 邮编：\uFFFD\r\n")))
+      << resultText().toStdString();
+}
+
+// While a request is held, the window still paints, but a second click and typing go nowhere;
+// the answer then shows as always, and nothing held back reaches the button afterwards.
+TEST_F(QueryProgramTest, ASlowRequestKeepsPaintingAndTakesNoInput) {
   fetch.body = Bytes(std::string_view("{}"));
   documents.fields = {{"result.cardNo", "110101199003071234"}};
-  fetch.during = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+  fetch.held = true;
   showAndActivate();
   auto* button = control<QPushButton>(kButtonName);
-  QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
+  auto* edit = control<QLineEdit>(kEditName);
+  QTest::keyClicks(edit, "110101199003071234");
 
-  // Each check runs on the windows' thread, inside the wait.
   int paints = 0;
   QString lastPainted;
-  bool visibleAfterClose = false;
-  QString resultDuring = QString::fromUtf8("unread");
   auto* label = control<ResultLabel>(kResultName);
   label->setPaintedReport([&](const QString& shown) {
     ++paints;
     lastPainted = shown;
   });
-  QTimer::singleShot(100, [&] { label->repaint(); });
-  QTimer::singleShot(200, [&] {
-    QTest::mouseClick(button, Qt::LeftButton);
-    QTest::keyClick(control<QLineEdit>(kEditName), Qt::Key_Escape);
-  });
-  QTimer::singleShot(300, [&] {
-    window().close();
-    visibleAfterClose = window().isVisible();
-    resultDuring = resultText();
-  });
+  int paintsDuring = 0;
+  QString editDuring;
+  QString resultDuring = QString::fromUtf8("unread");
+  fetch.during = [&] {
+    onWindowsThread([&] {
+      label->repaint();
+      paintsDuring = paints;
+      QTest::mouseClick(button, Qt::LeftButton);
+      QTest::keyClicks(edit, "99");
+      editDuring = edit->text();
+      resultDuring = resultText();
+      fetch.release();
+    });
+  };
   QTest::mouseClick(button, Qt::LeftButton);
 
-  EXPECT_GE(paints, 1) << "no paint during the request";
-  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_GE(paintsDuring, 1) << "no paint during the request";
+  EXPECT_EQ(editDuring, QString("110101199003071234"));
   EXPECT_TRUE(resultDuring.isEmpty());
   EXPECT_EQ(fetch.calls, 1);
   const QString answer = QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 ");
   EXPECT_TRUE(resultText().startsWith(answer));
-  // The close asked for during the request comes once the answer has been painted; nothing
-  // held back reaches the button afterwards.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 2000));
-  EXPECT_TRUE(lastPainted.startsWith(answer));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lastPainted.startsWith(answer); }, 2000));
+  QCoreApplication::processEvents();
   EXPECT_EQ(fetch.calls, 1);
+  EXPECT_TRUE(window().isVisible());
+}
+
+// Closing the window while a request is held cancels the request; the window does not come
+// back, and nothing more is shown: no answer, no heading, no notice.
+TEST_F(QueryProgramTest, ClosingDuringARequestCancelsItAndShowsNothingMore) {
+  const std::pair<const char*, std::function<void(QueryWindow&)>> closers[] = {
+      {"escape",
+       [](QueryWindow& window) {
+         QTest::keyClick(window.findChild<QLineEdit*>(kEditName), Qt::Key_Escape);
+       }},
+      {"close button", [](QueryWindow& window) { window.close(); }},
+  };
+  for (const auto& [how, close] : closers) {
+    SCOPED_TRACE(how);
+    AppState closingState;
+    FixedFetch heldFetch;
+    heldFetch.held = true;
+    QueryProgram closing(closingState, settings, heldFetch, decoding, documents);
+    closing.show();
+    closing.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&closing.window(), 2000));
+    QTest::keyClicks(closing.window().findChild<QLineEdit*>(kEditName), "110101199003071234");
+    int paintsAfterClose = 0;
+    bool closed = false;
+    closing.window().resultLabel().setPaintedReport([&](const QString&) {
+      if (closed) ++paintsAfterClose;
+    });
+    bool visibleAfterClose = true;
+    heldFetch.during = [&, close = close] {
+      onWindowsThread([&] {
+        close(closing.window());
+        closed = true;
+        visibleAfterClose = closing.window().isVisible();
+      });
+    };
+    int notices = 0;
+    const NoticeWatch watch([&](NoticeWindow& notice) {
+      ++notices;
+      notice.close();
+    });
+    QTest::mouseClick(closing.window().findChild<QPushButton*>(kButtonName), Qt::LeftButton);
+
+    EXPECT_TRUE(heldFetch.cancelled());
+    EXPECT_FALSE(visibleAfterClose);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closing.window().isVisible());
+    EXPECT_TRUE(closing.window().resultLabel().text().isEmpty());
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(paintsAfterClose, 0);
+  }
 }
 
 // Both ways of closing the notice return to the query, which then shows the window again.
@@ -308,13 +425,11 @@ TEST_F(QueryProgramTest, EmptyAnswerOpensNoticeAndWindowReturnsAfterIt) {
     bool sawNotice = false;
     bool queryWindowHidden = false;
     QString noticeText;
-    QTimer::singleShot(50, [&, close = close] {
-      QWidget* modal = QApplication::activeModalWidget();
-      sawNotice = dynamic_cast<NoticeWindow*>(modal) != nullptr;
+    const NoticeWatch watch([&, close = close](NoticeWindow& notice) {
+      sawNotice = QApplication::activeModalWidget() == &notice;
       queryWindowHidden = !window().isVisible();
-      if (modal == nullptr) return;
-      if (auto* label = modal->findChild<QLabel*>(kTitleName)) noticeText = label->text();
-      close(*modal);
+      if (auto* label = notice.findChild<QLabel*>(kTitleName)) noticeText = label->text();
+      close(notice);
     });
     QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
     EXPECT_TRUE(sawNotice);

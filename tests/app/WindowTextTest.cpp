@@ -33,6 +33,29 @@ TEST(WindowTextTest, OutsideGbkBecomesReplacementOrQuestionMark) {
   EXPECT_EQ(fromQString(QString::fromUtf8("a😀b")), Text("a?b"));
 }
 
+// The user-defined codes (AAA1-AFFE, F8A1-FEFE, A140-A7A0) are not characters for the text
+// layer, so the window holds none: no private-use character stands for them either way.
+TEST(WindowTextTest, UserDefinedGbkCodesAreNoCharacters) {
+  struct Case {
+    const char* name;
+    const char* gbk;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {"first area", "\xAA\xA1", u"\uFFFD"},
+      {"second area, between characters",
+       "a\xF8\xA1"
+       "b",
+       u"a\uFFFDb"},
+      {"third area", "\xA1\x40\xB2\xE9", u"\uFFFD查"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(toQString(Text(c.gbk)), QString::fromUtf16(c.shown));
+  }
+  EXPECT_EQ(fromQString(QString::fromUtf16(u"\uE000\uE4C6\uE5E0")), Text("???"));
+}
+
 TEST(WindowTextTest, DisplayLinesTurnCrLfIntoOneBreak) {
   EXPECT_EQ(displayLines(QString("\r\n\r\na\r\nb\nc")), QString("\n\na\nb\nc"));
 }

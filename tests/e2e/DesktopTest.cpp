@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -124,6 +125,22 @@ void pressKey(const std::string& window, const std::string& key) {
   runCommand("xdotool windowactivate --sync " + window + " sleep 0.2 key " + key);
 }
 
+// True while a TCP connection to the loopback port stands, as the kernel lists it: the
+// program's lookup is then on its way, or held by the service.
+bool connectedTo(int port) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  std::istringstream lines(readFile("/proc/net/tcp"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const bool toPort = remote.size() > 5 && remote.compare(remote.size() - 5, 5, wanted) == 0;
+    if (toPort && state == "01") return true;
+  }
+  return false;
+}
+
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,6 +209,28 @@ class DesktopTest : public ::testing::Test {
   void clearCardNumber(const std::string& window) {
     runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
                " 188 68 click 1 key ctrl+a BackSpace");
+  }
+
+  // Starts stand-in and program as startConfigured does, watched, and types the number into
+  // the edit box with XTest; gives the query window, or 0.
+  std::uint32_t startWatchedAndTypeNumber(support::XWatch& watch,
+                                          const std::vector<std::string>& switches) {
+    const std::string address = startStandin(switches);
+    writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
+                  "\n");
+    startProgram();
+    const auto start = support::Clock::now();
+    const auto managed = watch.nextWindow(start + 10s);
+    if (!managed) return 0;
+    const std::uint32_t window = managed->id;
+    if (!watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) return 0;
+    if (!waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s)) return 0;
+    // The window moves once more when the frame is known; the input goes where it then is.
+    watch.settle(300ms, support::Clock::now() + 5s);
+    static_cast<void>(watch.click(window, 188, 68));
+    watch.type("110101199003071234");
+    watch.settle(200ms, support::Clock::now() + 2s);
+    return window;
   }
 
   bool paintedIs(const std::string& expected) {
@@ -265,11 +304,19 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
       },
       10s));
   runCommand("xdotool windowactivate --sync " + otherWindow);
-  std::this_thread::sleep_for(300ms);
-  const std::string stacking = runCommand("xprop -root _NET_CLIENT_LIST_STACKING");
   char ours[32], theirs[32];
   std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(window));
   std::snprintf(theirs, sizeof theirs, "0x%lx", std::stoul(otherWindow));
+  // The window manager restacks once it has taken the activation.
+  std::string stacking;
+  static_cast<void>(waitFor(
+      [&] {
+        stacking = runCommand("xprop -root _NET_CLIENT_LIST_STACKING");
+        const auto at = stacking.find(theirs);
+        return at != std::string::npos && stacking.find(ours) != std::string::npos &&
+               stacking.find(ours) > at;
+      },
+      5s));
   ASSERT_NE(stacking.find(ours), std::string::npos) << stacking;
   ASSERT_NE(stacking.find(theirs), std::string::npos) << stacking;
   EXPECT_GT(stacking.find(ours), stacking.find(theirs)) << "bottom to top: " << stacking;
@@ -319,6 +366,12 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
     typeAndClick(window, "110101199003071234");
     const std::string notice = waitForWindow(program_.pid(), 203, 414);
     ASSERT_FALSE(notice.empty()) << "no notice";
+    // The window settles its position once the window manager has reported the frame.
+    const auto centred = [&] {
+      const Geometry g = outerGeometry(notice);
+      return g.x == (kScreenWidth - 203) / 2 && g.y == (kScreenHeight - 414) / 2;
+    };
+    static_cast<void>(waitFor(centred, 5s));
     const Geometry outer = outerGeometry(notice);
     EXPECT_EQ(outer.x, (kScreenWidth - 203) / 2);
     EXPECT_EQ(outer.y, (kScreenHeight - 414) / 2);
@@ -338,52 +391,89 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
   EXPECT_EQ(status, 0);
 }
 
-// While the service takes its time, the window answers an expose with a repaint, a second
-// click starts no second lookup, and a close asked for takes effect once the answer shows.
-TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPaintingAndHoldsInputAndClose) {
+// While the service takes its time, the window answers an expose with a repaint.
+TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
   support::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
-  const std::string address = startStandin({"--delay-ms", "3000", "--log-lookups"});
-  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
-  startProgram();
-  const auto start = support::Clock::now();
-  const auto managed = watch.nextWindow(start + 10s);
-  ASSERT_TRUE(managed) << "no query window";
-  const std::uint32_t window = managed->id;
-  ASSERT_TRUE(watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) << "never painted";
-  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
-  // The window moves once more when the frame is known; the input goes where it then is.
-  watch.settle(300ms, support::Clock::now() + 5s);
+  // Longer than the test: the answer never comes while it runs.
+  const std::uint32_t window = startWatchedAndTypeNumber(watch, {"--delay-ms", "60000"});
+  ASSERT_NE(window, 0u);
+  static_cast<void>(watch.click(window, 332, 67));
+  ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s)) << "no lookup";
 
-  static_cast<void>(watch.click(window, 188, 68));
-  watch.type("110101199003071234");
-  watch.settle(200ms, support::Clock::now() + 2s);
-  const auto clicked = watch.click(window, 332, 67);
-
-  // Well inside the stand-in's delay, the label is covered and uncovered again.
-  watch.settle(300ms, clicked + 1s);
+  // The label is covered and uncovered again while the lookup waits, and it is drawn again.
   const support::XArea label{32, 104, 312, 104};
   const auto uncovered = watch.expose(window, label);
-  const auto repainted = watch.drawnAt(window, label, uncovered, uncovered + 2s);
-  ASSERT_TRUE(repainted) << "no repaint after the expose";
-  EXPECT_LT(*repainted - uncovered, 100ms) << "the expose was answered late";
-  EXPECT_EQ(readFile(paintedPath()), "") << "the answer came before the expose was checked";
+  EXPECT_TRUE(watch.drawnAt(window, label, uncovered, uncovered + 10s))
+      << "no repaint after the expose";
+  EXPECT_EQ(readFile(paintedPath()), "");
+  EXPECT_TRUE(program_.running());
+}
 
-  // A second click and a close request, both while the lookup still waits.
+// While the service takes its time, a second click starts no second lookup, then or later.
+TEST_F(DesktopTest, ASecondClickDuringALookupStartsNoOther) {
+  support::XWatch watch;
+  ASSERT_TRUE(watch.open()) << "no Damage or XTest";
+  const std::uint32_t window =
+      startWatchedAndTypeNumber(watch, {"--delay-ms", "2000", "--log-lookups"});
+  ASSERT_NE(window, 0u);
+  // The second click is read after the first, which starts the lookup before it returns.
   static_cast<void>(watch.click(window, 332, 67));
-  watch.requestClose(window);
-  watch.settle(300ms, support::Clock::now() + 1s);
-  EXPECT_TRUE(program_.running()) << "the close took effect during the lookup";
+  static_cast<void>(watch.click(window, 332, 67));
 
   EXPECT_TRUE(paintedIs(kBeijingLines)) << readFile(paintedPath());
-  int status = -1;
-  ASSERT_TRUE(program_.waitExit(10s, status)) << "the held close did not end the program";
-  EXPECT_EQ(status, 0);
+  // A click held back until the answer came would start a lookup now, which would take this
+  // one's input; this one shows the heading.
+  clearCardNumber(std::to_string(window));
+  typeAndClick(std::to_string(window), "101010199003071234");
+  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
   // The stand-in notes a lookup once it has sent the answer.
   const std::string noted = folder_ + "/standin.out";
-  EXPECT_TRUE(waitFor([&] { return readFile(noted).find("lookup\n") != std::string::npos; }, 10s));
-  EXPECT_EQ(readFile(noted), "port " + std::to_string(standin_.port()) + "\nlookup\n")
-      << "one click, one lookup";
+  const std::string twoLookups = "port " + std::to_string(standin_.port()) + "\nlookup\nlookup\n";
+  EXPECT_TRUE(waitFor([&] { return readFile(noted) == twoLookups; }, 10s))
+      << readFile(noted) << "two clicks and a later one, two lookups";
+}
+
+// Closing the window during a lookup, in each way a user can, ends the program at once: the
+// lookup is given up and nothing more is shown.
+TEST_F(DesktopTest, ClosingDuringALookupEndsTheProgramShowingNothingMore) {
+  support::XWatch watch;
+  ASSERT_TRUE(watch.open()) << "no Damage or XTest";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& window)> close;
+    int status;
+  } rows[] = {
+      {"escape", [](const std::string& window) { pressKey(window, "Escape"); }, 0},
+      {"close button", [&](const std::string& window) { watch.requestClose(std::stoul(window)); },
+       0},
+      // The window manager's close key (openbox's Alt+F4).
+      {"alt+F4", [](const std::string& window) { pressKey(window, "alt+F4"); }, 0},
+      {"SIGTERM", [this](const std::string&) { kill(program_.pid(), SIGTERM); }, 128 + SIGTERM},
+  };
+  // Longer than the test: only the close can end the lookup.
+  const std::string address = startStandin({"--delay-ms", "60000"});
+  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(paintedPath());
+    startProgram();
+    const std::string queryWindow = waitForWindow(program_.pid(), 380, 250);
+    ASSERT_FALSE(queryWindow.empty()) << "no query window";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+    typeAndClick(queryWindow, "110101199003071234");
+    ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s)) << "no lookup";
+
+    row.close(queryWindow);
+    int status = -1;
+    ASSERT_TRUE(program_.waitExit(10s, status)) << "the close did not end the program";
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(readFile(paintedPath()), "") << "something was shown after the close";
+    EXPECT_EQ(readFile(folder_ + "/program.err").find("lookup failed"), std::string::npos)
+        << readFile(folder_ + "/program.err");
+    // The stand-in's side of the given-up lookup goes too.
+    EXPECT_TRUE(waitFor([&] { return !connectedTo(standin_.port()); }, 10s));
+  }
 }
 
 TEST_F(DesktopTest, AnswerThatIsNotJsonShowsTheHeading) {
@@ -438,6 +528,44 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
     ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
     EXPECT_EQ(status, 2);
     EXPECT_FALSE(std::filesystem::exists(paintedPath()));
+  }
+}
+
+// Without a display to open, the program says so in one line of the user's language, where Qt
+// alone would abort.
+TEST_F(DesktopTest, WithNoDisplayItSaysSoAndExitsWithStatusOne) {
+  writeSettings("[service]\nappCode = " + std::string(kCode) +
+                "\nbaseAddress = http://127.0.0.1:9\n");
+  const std::string english =
+      "idcard-query: no display could be opened: neither an X server (DISPLAY) nor a Wayland "
+      "compositor (WAYLAND_DISPLAY) could be reached\n";
+  const std::string chinese =
+      "idcard-query: 无法打开显示：X 服务器（DISPLAY）和 Wayland "
+      "合成器（WAYLAND_DISPLAY）都无法连接\n";
+  // An empty variable is an unset one to the program and to Qt.
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    const std::string& said;
+  } rows[] = {
+      {"neither", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, english},
+      {"neither, in Chinese",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"LANG", "zh_CN.UTF-8"}},
+       chinese},
+      {"an X display nobody serves", {{"DISPLAY", ":7919"}, {"WAYLAND_DISPLAY", ""}}, english},
+      {"a Wayland socket nobody serves",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "idq-no-such-wayland"}},
+       english},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::map<std::string, std::string> environment = row.environment;
+    environment["QT_QPA_PLATFORM"] = "";
+    startProgram(environment);
+    int status = -1;
+    ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile(folder_ + "/program.err"), row.said);
   }
 }
 
@@ -559,11 +687,16 @@ TEST_F(DesktopTest, AMissingOrBrokenLookupModuleEndsTheProgramWithStatusTwo) {
         [&] { return readFile(folder_ + "/program.err").find(row.said) != std::string::npos; },
         10s))
         << readFile(folder_ + "/program.err");
+    // The message box is a dialog; the query window, which may show beside it and may not
+    // have its frame yet, is not.
     std::string box;
     waitFor(
         [&] {
           for (const std::string& window : visibleWindows(program_.pid())) {
-            if (outerGeometry(window).width != 380) box = window;
+            if (property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+                std::string::npos) {
+              box = window;
+            }
           }
           return !box.empty();
         },

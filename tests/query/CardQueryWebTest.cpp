@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/query/AppState.h"
 #include "app/query/CardQuery.h"
@@ -139,6 +140,31 @@ TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
     EXPECT_EQ(reason.find(number), std::string::npos) << reason;
     EXPECT_EQ(reason.find(code), std::string::npos) << reason;
   }
+}
+
+// The program is closing: a cancel from another thread ends the lookup the service holds, and
+// a later lookup sends nothing.
+TEST(CardQueryWebTest, ACancelEndsAHeldLookupAndEveryLaterOne) {
+  LoopbackServer server([](const std::string&) { return Reply{"", 0, Reply::Then::Hold}; });
+  // Far beyond the test's own time: only the cancel can end the exchange early.
+  WebLookupFetch fetch(
+      {std::chrono::seconds(20), std::chrono::seconds(20), std::chrono::seconds(20)});
+  const Text address(server.url("/IDcard?cardno=110101199003071234"));
+  const Text header("Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e");
+  std::thread canceller([&] {
+    for (int i = 0; i < 10000 && server.requests().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fetch.cancel();
+  });
+  const FetchResult held = fetch.fetch(address, header);
+  canceller.join();
+  EXPECT_EQ(held.failure.bytes(), "the exchange was cancelled");
+  EXPECT_TRUE(held.body.isEmpty());
+
+  const FetchResult later = fetch.fetch(address, header);
+  EXPECT_EQ(later.failure.bytes(), "the exchange was cancelled");
+  EXPECT_EQ(server.connectionCount(), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/query/LazyLookupFetch.h"
+#include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
 
 namespace idq {
@@ -59,6 +60,19 @@ TEST(LazyLookupFetchTest, ABrokenModuleIsFoundAndItsLoadFails) {
   EXPECT_TRUE(result.body.isEmpty());
   EXPECT_NE(find(result.failure, "lookup module", CaseMode::Exact), -1);
   unlink(path.c_str());
+}
+
+// A cancel that comes before the module has loaded reaches the module's fetch once it has.
+TEST(LazyLookupFetchTest, ACancelBeforeTheLoadHoldsForTheModulesFetch) {
+  support::LoopbackServer server([](const std::string&) { return support::okReply("{}"); });
+  LazyLookupFetch fetch({"../../app/idq-fetch.so"});
+  ASSERT_FALSE(fetch.locate().empty()) << "the module is not built";
+  fetch.cancel();
+  const FetchResult result =
+      fetch.fetch(Text(server.url("/IDcard?cardno=1")),
+                  Text("Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e"));
+  EXPECT_EQ(result.failure.bytes(), "the exchange was cancelled");
+  EXPECT_EQ(server.connectionCount(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,7 +60,9 @@ class FixedView final : public QueryView {
 };
 
 // Gives one fixed body (with a fixed status and failure) per call; keeps the last address and
-// header and counts the calls.
+// header and counts the calls. With `held`, each call waits until release() or cancel() (ten
+// seconds at most, so that a test that never releases it fails rather than hangs); a cancelled
+// call, and every call after a cancel, gives no answer, as a cancelled exchange does.
 class FixedFetch final : public LookupFetch {
  public:
   explicit FixedFetch(Bytes answer = Bytes(), Journal* journal = nullptr)
@@ -72,7 +77,25 @@ class FixedFetch final : public LookupFetch {
       journal_->headers.push_back(headerText.bytes());
     }
     if (during) during();
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10),
+                      [this] { return !held || released_ || cancelled_; });
+    if (cancelled_) return {Bytes(), 0, Text("the exchange was cancelled")};
     return {body, status, failure};
+  }
+  void cancel() override {
+    const std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+  void release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool cancelled() {
+    const std::lock_guard lock(mutex_);
+    return cancelled_;
   }
 
   Bytes body;
@@ -81,10 +104,16 @@ class FixedFetch final : public LookupFetch {
   int calls = 0;
   Text address;
   Text header;
-  std::function<void()> during;  // runs inside the request, e.g. to look at the cursor
+  // Runs inside the request, on the fetching thread, before any hold.
+  std::function<void()> during;
+  bool held = false;
 
  private:
   Journal* journal_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  bool cancelled_ = false;
 };
 
 // The fixed answers are local text already.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/support/LoopbackServer.h"
 #include "text/TextOps.h"
@@ -461,6 +463,42 @@ TEST(StallTest, ASilentServerEndsTheReadWithWhatCame) {
       EXPECT_EQ(answerHeaders, spaces(5000));
     }
   }
+}
+
+TEST(CancelTest, ACancelledExchangeEndsWithoutWaitingForTheServer) {
+  LoopbackServer server([](const std::string&) { return Reply{"", 0, Reply::Then::Hold}; });
+  std::atomic<bool> cancel{false};
+  int status = -1;
+  Text failure;
+  WebRequestParameters parameters;
+  parameters.status = &status;
+  parameters.failure = &failure;
+  parameters.cancel = &cancel;
+  // Far beyond the test's own time: only the cancel can end the exchange early.
+  parameters.timeouts.stall = std::chrono::seconds(20);
+  std::thread canceller([&] {
+    for (int i = 0; i < 10000 && server.requests().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cancel = true;
+  });
+  EXPECT_TRUE(WebRequest(textOf(server.url("/")), parameters).isEmpty());
+  canceller.join();
+  EXPECT_EQ(failure, "the exchange was cancelled");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(CancelTest, AnExchangeCancelledBeforeItsStartSendsNothing) {
+  LoopbackServer server([](const std::string&) { return okReply("{}"); });
+  const std::atomic<bool> cancel{true};
+  Text failure;
+  WebRequestParameters parameters;
+  parameters.failure = &failure;
+  parameters.cancel = &cancel;
+  EXPECT_TRUE(WebRequest(textOf(server.url("/")), parameters).isEmpty());
+  EXPECT_EQ(failure, "the exchange was cancelled");
+  EXPECT_EQ(server.connectionCount(), 0);
 }
 
 TEST(WebRequestTest, NoAnswerLeavesFiveThousandSpaces) {
