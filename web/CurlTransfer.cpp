@@ -13,6 +13,7 @@
 
 #include "text/Ascii.h"
 #include "web/Url.h"
+#include "web/WebCancel.h"
 #include "web/detail/CurlShared.h"
 
 namespace idq::detail {
@@ -46,6 +47,58 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+struct MultiDeleter {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// The transfer as curl_easy_perform runs it, on a multi handle of its own, but with a wait that
+// a cancel from another thread wakes at once; a cancelled transfer ends there. The connection
+// a finished transfer keeps is noted in `share` while the handle still holds it.
+CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share) {
+  if (cancel != nullptr && cancel->cancelled()) return CURLE_ABORTED_BY_CALLBACK;
+  const MultiHandle multi(curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLM* const waiting = multi.get();
+  if (cancel != nullptr) cancel->setWaker([waiting] { curl_multi_wakeup(waiting); });
+
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    CURLMcode step = curl_multi_perform(multi.get(), &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (step == CURLM_OK && running == 0) {
+      // Finished without a word: as curl_easy_perform, taken for a failure.
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    // libcurl shortens the wait to its own next time-out.
+    if (step == CURLM_OK) step = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    if (step != CURLM_OK) {
+      result = step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
+      break;
+    }
+    if (cancel != nullptr && cancel->cancelled()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+  }
+  if (cancel != nullptr) cancel->setWaker({});
+  if (done) share.noteConnection(easy);
+  // Removed mid-way, the transfer's connection is closed, not kept.
+  curl_multi_remove_handle(multi.get(), easy);
+  return result;
+}
 
 bool appendLine(HeaderList& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list.get(), line.c_str());
@@ -128,9 +181,9 @@ struct CurlTransfer::State {
   curl_off_t uploaded = 0;
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
-  const std::atomic<bool>* cancel = nullptr;
+  WebCancel* cancel = nullptr;
 
-  [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->load(); }
+  [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->cancelled(); }
 
   // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
   // so a large claim reserves no more than a bound, nor more than the body may hold), then by
@@ -367,7 +420,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   if (ok) {
     state->lastActivity = Clock::now();
     // What arrived before a failure is the answer all the same; the reason goes with it.
-    result = curl_easy_perform(handle);
+    result = perform(handle, state->cancel, *state->share);
     // The request never left: it goes out once, on a fresh connection.
     if (state->staleConnection) {
       state->staleConnection = false;
@@ -376,11 +429,10 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
       state->errorText[0] = '\0';
       state->lastActivity = Clock::now();
       if (curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK) {
-        result = curl_easy_perform(handle);
+        result = perform(handle, state->cancel, *state->share);
       }
     }
   }
-  state->share->noteConnection(handle);
   long status = 0;
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
     answer.status = static_cast<int>(status);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 
 #include "text/Bytes.h"
 #include "text/Text.h"
+#include "web/WebCancel.h"
 
 namespace idq {
 
@@ -56,9 +56,9 @@ struct WebRequestParameters {
   // Receives why the exchange failed or was cut (libcurl's reason), empty when it did not.
   Text* failure = nullptr;
   WebTimeouts timeouts;
-  // When it points to true (set from any thread), the exchange ends at libcurl's next progress
-  // check, within about a second, failing with "the exchange was cancelled"; null: never.
-  const std::atomic<bool>* cancel = nullptr;
+  // Once cancelled (from any thread), the exchange ends at once, failing with "the exchange
+  // was cancelled", and nothing is sent when it has not started; null: never.
+  WebCancel* cancel = nullptr;
 };
 
 // One HTTP or HTTPS exchange. Gives the answer body exactly as received, whatever the status;

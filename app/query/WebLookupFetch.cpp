@@ -66,7 +66,7 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   parameters.status = &status;
   parameters.failure = &failure;
   parameters.timeouts = timeouts_;
-  parameters.cancel = &cancelled_;
+  parameters.cancel = &cancel_;
   Bytes body = WebRequest(requestAddress, parameters);
 
   if (failure.isEmpty() && IsErrorStatus(status)) {

@@ -22,11 +22,11 @@ class WebLookupFetch : public LookupFetch {
   FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
   // Loads the CA store, so that the first HTTPS lookup does not decode the bundle.
   void prepareAhead() override;
-  void cancel() override { cancelled_ = true; }
+  void cancel() override { cancel_.cancel(); }
 
  private:
   WebTimeouts timeouts_;
-  std::atomic<bool> cancelled_{false};
+  WebCancel cancel_;
 };
 
 }  // namespace idq

@@ -467,7 +467,7 @@ TEST(StallTest, ASilentServerEndsTheReadWithWhatCame) {
 
 TEST(CancelTest, ACancelledExchangeEndsWithoutWaitingForTheServer) {
   LoopbackServer server([](const std::string&) { return Reply{"", 0, Reply::Then::Hold}; });
-  std::atomic<bool> cancel{false};
+  WebCancel cancel;
   int status = -1;
   Text failure;
   WebRequestParameters parameters;
@@ -480,7 +480,7 @@ TEST(CancelTest, ACancelledExchangeEndsWithoutWaitingForTheServer) {
     for (int i = 0; i < 10000 && server.requests().empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    cancel = true;
+    cancel.cancel();
   });
   EXPECT_TRUE(WebRequest(textOf(server.url("/")), parameters).isEmpty());
   canceller.join();
@@ -491,7 +491,8 @@ TEST(CancelTest, ACancelledExchangeEndsWithoutWaitingForTheServer) {
 
 TEST(CancelTest, AnExchangeCancelledBeforeItsStartSendsNothing) {
   LoopbackServer server([](const std::string&) { return okReply("{}"); });
-  const std::atomic<bool> cancel{true};
+  WebCancel cancel;
+  cancel.cancel();
   Text failure;
   WebRequestParameters parameters;
   parameters.failure = &failure;

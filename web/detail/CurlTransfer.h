@@ -25,7 +25,7 @@ struct TransferTarget {
   // The body stops here: past it the exchange ends and what came is kept.
   std::size_t bodyLimit = Bytes::kMaxLength;
   WebTimeouts timeouts;
-  const std::atomic<bool>* cancel = nullptr;
+  WebCancel* cancel = nullptr;
 };
 
 struct TransferAnswer {
