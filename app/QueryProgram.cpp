@@ -114,8 +114,8 @@ struct QueryProgram::Parts {
   }
 
   void query() {
-    // The click's own handler is never entered twice, but a query can be started only once.
-    if (querying) return;
+    // No second query can start meanwhile: the waiting fetch drops all user input until the
+    // exchange is over. The flag only keeps the idle work out.
     querying = true;
     view.forgetNotice();
     const QueryOutcome outcome = CardQuery(state, services);
