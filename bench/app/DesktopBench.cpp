@@ -28,6 +28,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDesktop.h"
 #include "tests/support/XWatch.h"
 
@@ -75,8 +76,10 @@ double median(const std::string& key) {
 // The X server, the window watch, the stand-in and the settings, once for the whole run.
 struct Session {
   Session() {
-    char pattern[] = "/tmp/idq-bench-XXXXXX";
-    folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    if (folder.empty()) {
+      problem = "no temporary folder";
+      return;
+    }
     std::filesystem::create_directories(folder + "/config/idcard-query");
     std::filesystem::create_directories(folder + "/runtime");
     std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
@@ -133,11 +136,10 @@ struct Session {
   ~Session() {
     standin.stop();
     desktop.stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string folder;
+  idq::support::TemporaryFolder temporary;
+  const std::string folder = temporary.path();
   std::string problem;
   XDesktop desktop;
   XWatch watch;

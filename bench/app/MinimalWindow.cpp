@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cstring>
+#include <string>
+
+#include "tests/support/ShownTexts.h"
 
 namespace {
 
@@ -18,11 +21,11 @@ QFont song(int pixelSize) {
   return font;
 }
 
-const char* const kAnswers[] = {
-    "\n\n身份证号码：110101199003071234 性别：男\n年龄：18 生日：1990-03-07\n"
-    "省份：北京市 城市：北京市 区域：东城区\n地方：北京市东城区 邮编：110101\n",
-    "\n\n身份证号码：440304198812120022 性别：女\n年龄：18 生日：1988-12-12\n"
-    "省份：广东省 城市：深圳市 区域：福田区\n地方：广东省深圳市福田区 邮编：440304\n",
+const std::string kAnswers[] = {
+    "\n\n" + idq::support::resultLines(idq::support::kLabelsUtf8,
+                                       idq::support::beijingAnswer("110101199003071234"), "\n"),
+    "\n\n" + idq::support::resultLines(idq::support::kLabelsUtf8,
+                                       idq::support::shenzhenAnswer("440304198812120022"), "\n"),
 };
 
 }  // namespace
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
     result->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     result->setWordWrap(true);
     QObject::connect(button, &QPushButton::clicked, result, [result, next = 0]() mutable {
-      result->setText(QString::fromUtf8(kAnswers[next]));
+      result->setText(QString::fromStdString(kAnswers[next]));
       next = 1 - next;
     });
   }

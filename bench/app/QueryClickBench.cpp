@@ -28,6 +28,8 @@
 #include "app/query/Settings.h"
 #include "app/query/Utf8ToLocal.h"
 #include "app/query/WebLookupFetch.h"
+#include "tests/support/ShownTexts.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace idq {
 namespace {
@@ -113,10 +115,7 @@ struct Program {
     label = window.findChild<ResultLabel*>(QString::fromUtf8("查询结果1"));
     window.findChild<QLineEdit*>(QString::fromUtf8("编辑框1"))->setText(kNumber);
   }
-  ~Program() {
-    program.reset();
-    std::filesystem::remove_all(folder);
-  }
+  ~Program() { program.reset(); }
 
   // One click with the given body: the seconds until the label holds the new text, and then
   // the seconds the paint that follows takes. The label is emptied first, so the new text is
@@ -138,10 +137,8 @@ struct Program {
             std::chrono::duration<double>(painted - clicked).count()};
   }
 
-  const std::string folder = [] {
-    char pattern[] = "/tmp/idq-bench-XXXXXX";
-    return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
-  }();
+  support::TemporaryFolder temporary;
+  const std::string folder = temporary.path();
   Settings settings;
   AppState state;
   FixedBodyFetch fetch;
@@ -168,7 +165,7 @@ enum class Expect { Answer, Heading };
 bool labelShows(Expect expect) {
   const QString text = program()->label->text();
   const bool answer = text.contains(QString::fromLatin1(kNumber));
-  const bool heading = text == QString::fromUtf8("\r\n\r\n身份证信息查询");
+  const bool heading = text == QString::fromStdString(support::kHeadingUtf8);
   return expect == Expect::Answer ? answer : heading;
 }
 

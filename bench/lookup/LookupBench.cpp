@@ -3,11 +3,7 @@
 // same 200 numbers, with the floor the stand-in's wait sets (200 x 20 ms over the jobs); and
 // the peak resident size of a run of 10,000 numbers beside one of 100.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/TemporaryFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -84,34 +79,23 @@ struct Run {
 // idcard-lookup --jobs N - < numbers > /dev/null, timed from spawn to exit, with its peak
 // resident size.
 Run runLookup(const std::string& configHome, const std::string& numbers, int jobs) {
-  const std::string jobsText = std::to_string(jobs);
-  std::vector<std::string> argv = {IDQ_LOOKUP_PATH, "--json", "--jobs", jobsText, "-"};
-  std::vector<char*> args;
-  for (std::string& argument : argv) args.push_back(argument.data());
-  args.push_back(nullptr);
-  std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + configHome, "LANG=C.UTF-8",
-                                          "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, numbers.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  idq::support::ChildProcess lookup;
+  lookup.readInputFrom(numbers);
   Run run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  if (!lookup.start({IDQ_LOOKUP_PATH, "--json", "--jobs", std::to_string(jobs), "-"},
+                    {{"XDG_CONFIG_HOME", configHome},
+                     {"LANG", "C.UTF-8"},
+                     {"LC_ALL", ""},
+                     {"LC_MESSAGES", ""}},
+                    "", "")) {
+    return run;
+  }
+  int status = -1;
+  if (!lookup.waitExit(std::chrono::minutes(10), status)) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKib = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.peakKib = lookup.peakResidentKib();
+  run.ok = status == 0;
   return run;
 }
 

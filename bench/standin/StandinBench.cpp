@@ -18,6 +18,7 @@
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -43,23 +44,17 @@ const std::string& lookupRequest() {
 class Standin {
  public:
   explicit Standin(const std::vector<std::string>& switches) {
-    char pattern[] = "/tmp/idq-standin-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
-    if (!process_.start(IDQ_STANDIN_PATH, folder_, kCode, switches)) process_.stop();
+    if (folder_.path().empty()) return;
+    if (!process_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, switches)) process_.stop();
   }
-  ~Standin() {
-    process_.stop();
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
+  ~Standin() { process_.stop(); }
   Standin(const Standin&) = delete;
   Standin& operator=(const Standin&) = delete;
 
   [[nodiscard]] int port() const { return process_.port(); }
 
  private:
-  std::string folder_;
+  idq::support::TemporaryFolder folder_;
   StandinProcess process_;
 };
 

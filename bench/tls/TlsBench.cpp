@@ -28,19 +28,12 @@ std::string readWhole(const std::string& path) {
 }  // namespace
 
 BenchBundle::BenchBundle(const support::TestCertificate& certificate) {
-  char pattern[] = "/tmp/idq-bundle-XXXXXX";
-  if (!certificate.made() || mkdtemp(pattern) == nullptr) return;
-  folder_ = pattern;
-  path_ = folder_ + "/ca-bundle.pem";
+  if (!certificate.made() || folder_.path().empty()) return;
+  path_ = folder_.filePath("ca-bundle.pem");
   const std::string system = readWhole(kSystemBundle);
   std::ofstream(path_, std::ios::binary) << system << "\n"
                                          << readWhole(certificate.certificatePath());
   made_ = !system.empty();
-}
-
-BenchBundle::~BenchBundle() {
-  std::error_code ignored;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 support::Reply keptReply(const std::string& body) {

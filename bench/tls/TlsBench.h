@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace idq::bench {
 
@@ -13,7 +14,6 @@ namespace idq::bench {
 class BenchBundle {
  public:
   explicit BenchBundle(const support::TestCertificate& certificate);
-  ~BenchBundle();
   BenchBundle(const BenchBundle&) = delete;
   BenchBundle& operator=(const BenchBundle&) = delete;
 
@@ -21,7 +21,7 @@ class BenchBundle {
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
-  std::string folder_;
+  support::TemporaryFolder folder_;
   std::string path_;
   bool made_ = false;
 };

@@ -23,6 +23,7 @@
 #include "bench/tls/TlsBench.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -66,12 +67,10 @@ struct Session {
       : bundle(certificate),
         plain([](const std::string&) { return idq::bench::keptReply(kAnswer); }),
         secure([](const std::string&) { return idq::bench::keptReply(kAnswer); }, &certificate) {
-    char pattern[] = "/tmp/idq-lookup-bench-XXXXXX";
-    if (!bundle.made() || mkdtemp(pattern) == nullptr) {
+    if (!bundle.made() || folder.empty()) {
       problem = "the test CA or the bundle could not be made";
       return;
     }
-    folder = pattern;
     for (const bool tls : {false, true}) {
       const std::string config = configHome(tls) + "/idcard-query";
       std::filesystem::create_directories(config);
@@ -84,11 +83,6 @@ struct Session {
     }
     setenv("CURL_CA_BUNDLE", bundle.path().c_str(), 1);
   }
-  ~Session() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-  }
-
   [[nodiscard]] std::string configHome(bool tls) const {
     return folder + (tls ? "/https" : "/http");
   }
@@ -102,7 +96,8 @@ struct Session {
   BenchBundle bundle;
   LoopbackServer plain;
   LoopbackServer secure;
-  std::string folder;
+  idq::support::TemporaryFolder temporary;
+  const std::string folder = temporary.path();
   std::string problem;
 };
 

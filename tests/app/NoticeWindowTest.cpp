@@ -9,6 +9,7 @@
 #include "app/NoticePicture.h"
 #include "app/NoticeWindow.h"
 #include "app/WindowLook.h"
+#include "tests/support/ShownTexts.h"
 
 namespace idq {
 namespace {
@@ -60,9 +61,7 @@ TEST(NoticeWindowTest, LayoutTextAndColours) {
   auto* label = notice.findChild<QLabel*>(kLabelName);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->geometry(), QRect(11, 328, 176, 56));
-  EXPECT_EQ(label->text(),
-            QString::fromUtf8("  如果网络使用正常，查不到结果时弹出此框充值查数据，或者放弃。"
-                              "充值后重新打开程序。\n未连网程序不能用，请检查网络"));
+  EXPECT_EQ(label->text(), QString::fromStdString(support::kNoticeUtf8));
   EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_TRUE(label->wordWrap());
   EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignTop);

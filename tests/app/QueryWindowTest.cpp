@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
 #include <functional>
@@ -22,6 +21,8 @@
 #include "app/query/AppState.h"
 #include "app/query/Settings.h"
 #include "tests/support/QueryFakes.h"
+#include "tests/support/ShownTexts.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace idq {
 namespace {
@@ -37,8 +38,7 @@ const QString kButtonName = QString::fromUtf8("按钮1");
 const QString kGroupName = QString::fromUtf8("分组框1");
 const QString kResultName = QString::fromUtf8("查询结果1");
 
-// "\r\n\r\n身份证信息查询" in GBK.
-const char* const kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+const QString kHeading = QString::fromStdString(support::kHeadingUtf8);
 
 // Runs the call on the windows' thread, from its event loop: posted from the fetching thread,
 // it runs while the click waits for the request.
@@ -77,8 +77,8 @@ class NoticeWatch : public QObject {
 class QueryProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder.isValid());
-    const std::string path = folder.filePath("settings.ini").toStdString();
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder.filePath("settings.ini");
     std::ofstream(path) << "[service]\nappCode = 7c3a9e2f51b84d06a8e5f13c92b07d4e\n"
                            "baseAddress = https://lookup.example\n";
     settings = Settings::read(path);
@@ -100,7 +100,7 @@ class QueryProgramTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 2000));
   }
 
-  QTemporaryDir folder;
+  support::TemporaryFolder folder;
   Settings settings;
   AppState state;
   FixedFetch fetch;
@@ -138,7 +138,10 @@ TEST_F(QueryProgramTest, ControlsHaveTheirPlaceTextAndColour) {
   };
   const Row labels[] = {
       {kTitleName, {59, 4, 264, 40}, QString::fromUtf8("个人身份证查询工具"), {88, 48, 224}},
-      {kNumberName, {16, 56, 72, 24}, QString::fromUtf8("身份证号码："), {128, 0, 0}},
+      {kNumberName,
+       {16, 56, 72, 24},
+       QString::fromStdString(support::kLabelsUtf8.cardNumber),
+       {128, 0, 0}},
   };
   for (const Row& row : labels) {
     SCOPED_TRACE(row.name.toStdString());
@@ -296,9 +299,8 @@ TEST_F(QueryProgramTest, ClickShowsTheFourLinesWithBusyCursorDuringTheRequest) {
   EXPECT_EQ(during, Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(resultText(),
-            QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 性别：M\r\n"
-                              "年龄：18 生日：1990-03-07\r\n省份：P 城市：C 区域：R\r\n"
-                              "地方：A 邮编：110101\r\n"));
+            QString::fromStdString(support::shownUtf8(
+                {"110101199003071234", "M", "18", "1990-03-07", "P", "C", "R", "A", "110101"})));
   EXPECT_EQ(state.requestAddress, Text("https://lookup.example/IDcard?cardno=110101199003071234"));
 }
 
@@ -354,7 +356,8 @@ TEST_F(QueryProgramTest, ASlowRequestKeepsPaintingAndTakesNoInput) {
   EXPECT_EQ(editDuring, QString("110101199003071234"));
   EXPECT_TRUE(resultDuring.isEmpty());
   EXPECT_EQ(fetch.calls, 1);
-  const QString answer = QString::fromUtf8("\r\n\r\n身份证号码：110101199003071234 ");
+  const QString answer =
+      QString::fromStdString("\r\n\r\n" + support::kLabelsUtf8.cardNumber + "110101199003071234 ");
   EXPECT_TRUE(resultText().startsWith(answer));
   EXPECT_TRUE(QTest::qWaitFor([&] { return lastPainted.startsWith(answer); }, 2000));
   QCoreApplication::processEvents();
@@ -434,13 +437,12 @@ TEST_F(QueryProgramTest, EmptyAnswerOpensNoticeAndWindowReturnsAfterIt) {
     QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
     EXPECT_TRUE(sawNotice);
     EXPECT_TRUE(queryWindowHidden);
-    EXPECT_TRUE(noticeText.startsWith(QString::fromUtf8("  如果网络使用正常")));
+    EXPECT_TRUE(noticeText.startsWith(QString::fromStdString(support::kNoticeUtf8)));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(resultText(), QString::fromUtf8("\r\n\r\n身份证信息查询"));
+    EXPECT_EQ(resultText(), kHeading);
   }
   EXPECT_EQ(fetch.calls, 2);
-  (void)kHeading;
 }
 
 }  // namespace

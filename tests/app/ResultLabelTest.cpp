@@ -4,15 +4,17 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
 
 #include "app/ResultLabel.h"
 #include "app/WindowLook.h"
+#include "tests/support/ShownTexts.h"
 
 namespace idq {
 namespace {
+
+const QString kHeading = QString::fromStdString(support::kHeadingUtf8);
 
 // The gradient as the formula gives it, computed here independently: row d from the bottom,
 // half = H / 2, k = d / half, fraction (d mod half) / half, cut towards zero.
@@ -102,7 +104,7 @@ TEST(ResultLabelTest, TextIsVioletOverAWhiteCopyOnePixelRightAndDown) {
   ResultLabel label;
   label.setFont(WindowLook::defaultFont());
   label.resize(312, 104);
-  label.setText(QString::fromUtf8("\r\n\r\n身份证信息查询"));
+  label.setText(kHeading);
   const QImage image = render(label);
   const Ink ink = findInk(image);
   ASSERT_FALSE(ink.violet.isEmpty());
@@ -136,16 +138,15 @@ TEST(ResultLabelTest, PaintsWhatDrawingTheTextTwiceWouldPaint) {
   ResultLabel label;
   label.setFont(WindowLook::defaultFont());
   label.resize(312, 104);
-  const QString answer = QString::fromUtf8(
-      "\r\n\r\n身份证号码：110101199003071234 性别：男\r\n年龄：18 生日：1990-03-07\r\n"
-      "省份：北京市 城市：北京市 区域：东城区\r\n地方：北京市东城区 邮编：110101\r\n");
+  const QString answer =
+      QString::fromStdString(support::shownUtf8(support::beijingAnswer("110101199003071234")));
   struct Case {
     const char* name;
     QString text;
   };
   const Case cases[] = {
       {"empty", QString()},
-      {"the heading", QString::fromUtf8("\r\n\r\n身份证信息查询")},
+      {"the heading", kHeading},
       {"an answer", answer},
       {"a long line that wraps",
        QString::fromUtf8("北京市东城区景山前街4号 Jingshan No. 4, ").repeated(6)},
@@ -223,7 +224,7 @@ TEST(ResultLabelTest, OnlyTheStartOfALongTextIsShown) {
   };
   const Case cases[] = {
       {"empty", QString(), 0},
-      {"short", QString::fromUtf8("\r\n\r\n身份证信息查询"), 11},
+      {"short", kHeading, 11},
       {"exactly the bound", mixedText(bound), bound},
       {"one unit over", mixedText(bound + 1), bound},
       {"a mebibyte", mixedText(1 << 20), bound},

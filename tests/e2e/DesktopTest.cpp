@@ -12,10 +12,11 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShownTexts.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDesktop.h"
 #include "tests/support/XWatch.h"
 
@@ -34,18 +35,23 @@ constexpr int kScreenWidth = support::XDesktop::kScreenWidth;
 constexpr int kScreenHeight = support::XDesktop::kScreenHeight;
 
 // The label's texts as the program paints them (UTF-8).
-const std::string kHeading = "\r\n\r\n身份证信息查询";
+const std::string kHeading = support::kHeadingUtf8;
 // What the stand-in's answer for 110101199003071234 paints.
-const std::string kBeijingLines =
-    "\r\n\r\n身份证号码：110101199003071234 性别：男\r\n"
-    "年龄：18 生日：1990-03-07\r\n"
-    "省份：北京市 城市：北京市 区域：东城区\r\n"
-    "地方：北京市东城区 邮编：110101\r\n";
+const std::string kBeijingLines = support::shownUtf8(support::beijingAnswer("110101199003071234"));
+
+// The one connection that gives the tests' input, as a user would (XTest).
+support::XWatch& input() {
+  static support::XWatch watch;
+  return watch;
+}
 
 // One Xvfb with openbox for the whole run.
 class XServer : public ::testing::Environment {
  public:
-  void SetUp() override { ASSERT_TRUE(desktop_.start()) << desktop_.problem(); }
+  void SetUp() override {
+    ASSERT_TRUE(desktop_.start()) << desktop_.problem();
+    ASSERT_TRUE(input().open()) << "no Damage or XTest";
+  }
   void TearDown() override { desktop_.stop(); }
 
  private:
@@ -78,14 +84,17 @@ Geometry outerGeometry(const std::string& window) {
           numberAfter(info, "Width:") + left + right, numberAfter(info, "Height:") + top + bottom};
 }
 
-std::vector<std::string> visibleWindows(pid_t pid) {
-  std::istringstream lines(runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+std::uint32_t idOf(const std::string& window) {
+  return static_cast<std::uint32_t>(std::stoul(window));
+}
+
+std::vector<std::string> named(const std::vector<std::uint32_t>& ids) {
   std::vector<std::string> windows;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) windows.push_back(line);
-  }
+  for (const std::uint32_t id : ids) windows.push_back(std::to_string(id));
   return windows;
 }
+
+std::vector<std::string> visibleWindows(pid_t pid) { return named(input().windowsOf(pid)); }
 
 // The one visible window of the program with this outer size once it shows, or empty.
 std::string waitForWindow(pid_t pid, int width, int height) {
@@ -121,8 +130,19 @@ std::string property(const std::string& window, const std::string& name) {
   return runCommand("xprop -id " + window + " " + name);
 }
 
-void pressKey(const std::string& window, const std::string& key) {
-  runCommand("xdotool windowactivate --sync " + window + " sleep 0.2 key " + key);
+// Activates the window and, once it is active, gives it the keys (chords as XWatch::keys takes
+// them).
+void pressKey(const std::string& window, const std::string& keys) {
+  input().activate(idOf(window));
+  std::this_thread::sleep_for(200ms);
+  input().keys(keys);
+}
+
+// Activates the window and, once it is active, types the text where its focus is.
+void typeInto(const std::string& window, const std::string& text) {
+  input().activate(idOf(window));
+  std::this_thread::sleep_for(200ms);
+  input().type(text);
 }
 
 // True while a TCP connection to the loopback port stands, as the kernel lists it: the
@@ -144,9 +164,7 @@ bool connectedTo(int port) {
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/idq-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.empty());
     std::filesystem::create_directories(folder_ + "/config/idcard-query");
     std::filesystem::create_directories(folder_ + "/runtime");
     chmod((folder_ + "/runtime").c_str(), 0700);
@@ -154,8 +172,6 @@ class DesktopTest : public ::testing::Test {
   void TearDown() override {
     program_.stop();
     standin_.stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   std::string settingsPath() const { return folder_ + "/config/idcard-query/settings.ini"; }
@@ -200,15 +216,20 @@ class DesktopTest : public ::testing::Test {
 
   // Types into the edit box and clicks the query button, as a user would.
   void typeAndClick(const std::string& window, const std::string& number) {
-    runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
-               " 188 68 click 1 sleep 0.2 type --delay 20 " + number +
-               " && xdotool mousemove --window " + window + " 332 67 sleep 0.2 click 1");
+    input().activate(idOf(window));
+    static_cast<void>(input().click(idOf(window), 188, 68));
+    std::this_thread::sleep_for(200ms);
+    input().type(number);
+    input().pointTo(idOf(window), 332, 67);
+    std::this_thread::sleep_for(200ms);
+    static_cast<void>(input().click(idOf(window), 332, 67));
   }
 
   // Empties the edit box, as a user selecting all and deleting would.
   void clearCardNumber(const std::string& window) {
-    runCommand("xdotool windowactivate --sync " + window + " mousemove --window " + window +
-               " 188 68 click 1 key ctrl+a BackSpace");
+    input().activate(idOf(window));
+    static_cast<void>(input().click(idOf(window), 188, 68));
+    input().keys("ctrl+a BackSpace");
   }
 
   // Starts stand-in and program as startConfigured does, watched, and types the number into
@@ -237,7 +258,8 @@ class DesktopTest : public ::testing::Test {
     return waitFor([&] { return readFile(paintedPath()) == expected; }, 10s);
   }
 
-  std::string folder_;
+  support::TemporaryFolder temporary_;
+  const std::string folder_ = temporary_.path();
   StandinProcess standin_;
   ChildProcess program_;
 };
@@ -285,7 +307,7 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   EXPECT_NE(decorations & 0x20u, 0u) << motif;  // MWM_DECOR_MINIMIZE
 
   // A resize request does not change it.
-  runCommand("xdotool windowsize " + window + " 600 500");
+  input().requestSize(idOf(window), 600, 500);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(outerGeometry(window).width, 380);
   EXPECT_EQ(outerGeometry(window).height, 250);
@@ -297,13 +319,13 @@ TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   ASSERT_TRUE(waitFor(
       [&] {
         // xmessage sets no _NET_WM_PID; its class finds it.
-        const std::string ids = runCommand("xdotool search --onlyvisible --class Xmessage");
+        const std::vector<std::string> ids = named(input().windowsOfClass("Xmessage"));
         if (ids.empty()) return false;
-        otherWindow = ids.substr(0, ids.find('\n'));
+        otherWindow = ids.front();
         return true;
       },
       10s));
-  runCommand("xdotool windowactivate --sync " + otherWindow);
+  input().activate(idOf(otherWindow));
   char ours[32], theirs[32];
   std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(window));
   std::snprintf(theirs, sizeof theirs, "0x%lx", std::stoul(otherWindow));
@@ -340,11 +362,7 @@ TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
   // A second lookup replaces the first; a number failing the digit groups shows the heading.
   clearCardNumber(window);
   typeAndClick(window, "440304198812120022");
-  EXPECT_TRUE(
-      paintedIs("\r\n\r\n身份证号码：440304198812120022 性别：女\r\n"
-                "年龄：18 生日：1988-12-12\r\n"
-                "省份：广东省 城市：深圳市 区域：福田区\r\n"
-                "地方：广东省深圳市福田区 邮编：440304\r\n"))
+  EXPECT_TRUE(paintedIs(support::shownUtf8(support::shenzhenAnswer("440304198812120022"))))
       << readFile(paintedPath());
   clearCardNumber(window);
   typeAndClick(window, "101010199003071234");
@@ -579,10 +597,11 @@ TEST_F(DesktopTest, AFirstStartAsksForTheSettingsAndSavesThemPrivately) {
   const std::string dialog = waitForWindow(program_.pid(), 460, 270);
   ASSERT_FALSE(dialog.empty()) << "no settings dialog";
   // The focus starts in the code field; Tab moves to the address; Return saves.
-  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
-             std::string(kCode));
-  runCommand("xdotool windowactivate --sync " + dialog + " key Tab sleep 0.1 type --delay 10 " +
-             address);
+  typeInto(dialog, kCode);
+  input().activate(idOf(dialog));
+  input().keys("Tab");
+  std::this_thread::sleep_for(100ms);
+  input().type(address);
   pressKey(dialog, "Return");
   const std::string window = waitForWindow(program_.pid(), 380, 250);
   ASSERT_FALSE(window.empty()) << "no query window after saving";
@@ -734,8 +753,7 @@ TEST_F(DesktopTest, ARefusedCodeOpensTheSettingsAndTheSavedCodeIsUsedAtOnce) {
       << "the dialog is not over the query window: " << property(dialog, "WM_TRANSIENT_FOR")
       << runCommand("printf 0x%x " + window);
   // The focus is in the empty code field; the address is the one in use.
-  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
-             std::string(kCode));
+  typeInto(dialog, kCode);
   pressKey(dialog, "Return");
   ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s));
   EXPECT_EQ(readFile(settingsPath()),
@@ -767,7 +785,7 @@ TEST_F(DesktopTest, CancellingTheSettingsAfterARefusedCodeLeavesTheFileAsItWas) 
     EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
     const std::string dialog = waitForWindow(program_.pid(), 460, 270);
     ASSERT_FALSE(dialog.empty()) << "no settings dialog";
-    runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 abc");
+    typeInto(dialog, "abc");
     pressKey(dialog, key);
     ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s));
     EXPECT_EQ(readFile(settingsPath()), before);
@@ -783,31 +801,48 @@ TEST_F(DesktopTest, TheCodeLeavesTheSettingsDialogOnlyByAnExplicitCopy) {
   startProgram();
   const std::string dialog = waitForWindow(program_.pid(), 460, 270);
   ASSERT_FALSE(dialog.empty()) << "no settings dialog";
-  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
-             std::string(kCode));
-  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 key alt+s sleep 0.3");
+  typeInto(dialog, kCode);
+  pressKey(dialog, "alt+s");
+  std::this_thread::sleep_for(300ms);
   const auto primary = [] { return runCommand("xclip -o -selection primary 2>/dev/null", 3); };
+  const std::uint32_t id = idOf(dialog);
   const struct {
     const char* name;
-    std::string select;
+    std::function<void()> select;
   } rows[] = {
-      {"double click", "mousemove --window " + dialog + " " + std::to_string(kCodeFieldX) + " " +
-                           std::to_string(kCodeFieldY) + " click --repeat 2 --delay 80 1"},
-      {"drag", "mousemove --window " + dialog + " 125 " + std::to_string(kCodeFieldY) +
-                   " mousedown 1 mousemove --window " + dialog + " 450 " +
-                   std::to_string(kCodeFieldY) + " sleep 0.2 mouseup 1"},
-      {"select all", "key ctrl+a"},
+      {"double click",
+       [&] {
+         static_cast<void>(input().click(id, kCodeFieldX, kCodeFieldY));
+         std::this_thread::sleep_for(80ms);
+         static_cast<void>(input().click(id, kCodeFieldX, kCodeFieldY));
+       }},
+      {"drag",
+       [&] {
+         input().pointTo(id, 125, kCodeFieldY);
+         input().pressButton();
+         input().pointTo(id, 450, kCodeFieldY);
+         std::this_thread::sleep_for(200ms);
+         input().releaseButton();
+       }},
+      {"select all", [&] { input().keys("ctrl+a"); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    runCommand("xdotool windowactivate --sync " + dialog + " " + row.select + " sleep 0.4");
+    input().activate(id);
+    row.select();
+    std::this_thread::sleep_for(400ms);
     EXPECT_EQ(primary().find(kCode), std::string::npos) << "the code is the X selection";
   }
-  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 key alt+s sleep 0.3");
+  pressKey(dialog, "alt+s");
+  std::this_thread::sleep_for(300ms);
   EXPECT_EQ(primary().find(kCode), std::string::npos) << "the code is the X selection";
-  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 key alt+s sleep 0.3");
-  runCommand("xdotool windowactivate --sync " + dialog +
-             " sleep 0.2 key alt+c sleep 0.2 key ctrl+a sleep 0.1 key ctrl+c");
+  pressKey(dialog, "alt+s");
+  std::this_thread::sleep_for(300ms);
+  pressKey(dialog, "alt+c");
+  std::this_thread::sleep_for(200ms);
+  input().keys("ctrl+a");
+  std::this_thread::sleep_for(100ms);
+  input().keys("ctrl+c");
   EXPECT_TRUE(waitFor(
       [&] { return runCommand("xclip -o -selection clipboard 2>/dev/null", 3) == kCode; }, 5s))
       << "an explicit copy does not copy: " << runCommand("xclip -o -selection clipboard 2>&1", 3);
@@ -838,8 +873,7 @@ TEST_F(DesktopTest, TheSettingsOptionChangesTheExistingFile) {
   ASSERT_TRUE(start());
   dialog = waitForWindow(program_.pid(), 460, 270);
   ASSERT_FALSE(dialog.empty()) << "no settings dialog";
-  runCommand("xdotool windowactivate --sync " + dialog + " sleep 0.2 type --delay 10 " +
-             std::string(kCode));
+  typeInto(dialog, kCode);
   pressKey(dialog, "Return");
   ASSERT_TRUE(program_.waitExit(10s, status));
   EXPECT_EQ(status, 0);

@@ -15,6 +15,7 @@
 #include "app/query/WebLookupFetch.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/QueryFakes.h"
+#include "tests/support/ShownTexts.h"
 #include "text/TextOps.h"
 
 namespace idq {
@@ -27,8 +28,7 @@ using namespace std::string_literals;
 
 constexpr std::size_t kMiB = 1 << 20;
 const char* const kNumber = "110101199003071234";
-// "\r\n\r\n身份证信息查询"
-const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+const Text kHeading(support::kHeadingGbk);
 
 // A realistic answer in UTF-8, with the card number's value left to the caller.
 std::string answerWithCardNo(const std::string& cardNo) {

@@ -83,8 +83,8 @@ TEST_F(LookupProgramTest, LooksUpARepeatedNumberOnce) {
 
   const Outcome text = run({"-"}, "110101199003071233\n110101199003071233\n");
   EXPECT_EQ(server.requests().size(), 3u);
-  EXPECT_NE(text.out.find("\n110101199003071233 (line 2, a repeat: not looked up again)\n"
-                          "身份证号码：110101199003071233"),
+  EXPECT_NE(text.out.find("\n110101199003071233 (line 2, a repeat: not looked up again)\n" +
+                          support::kLabelsUtf8.cardNumber + "110101199003071233"),
             std::string::npos)
       << text.out;
 }

@@ -5,6 +5,7 @@
 
 #include "app/lookup/CheckCharacter.h"
 #include "app/lookup/LookupOutput.h"
+#include "tests/support/ShownTexts.h"
 
 namespace idq {
 namespace {
@@ -41,15 +42,12 @@ TEST(LookupOutputTest, ResultBlockIsTheLabelTextForATerminal) {
   const struct {
     const char* name;
     Text label;
-    const char* block;
+    std::string block;
   } rows[] = {
       {"empty", "", "\n"},
-      {"heading", "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF",
-       "身份证信息查询\n"},
-      {"lines",
-       "\r\n\r\n\xC4\xEA\xC1\xE4\xA3\xBA"
-       "18\r\nb\r\n",
-       "年龄：18\nb\n"},
+      {"heading", Text(support::kHeadingGbk), support::kHeadingLineUtf8},
+      {"lines", Text("\r\n\r\n" + support::kLabelsGbk.age + "18\r\nb\r\n"),
+       support::kLabelsUtf8.age + "18\nb\n"},
       {"an empty line inside stays", "\r\n\r\na\r\n\r\nb\r\n", "a\n\nb\n"},
       {"controls from the answer", "\r\n\r\na\x1B[2Jb\rc\td\x7F\r\n", "a?[2Jb?c\td?\n"},
   };

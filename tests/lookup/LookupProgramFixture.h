@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShownTexts.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -39,19 +40,11 @@ constexpr const char* kDongcheng1949 = "11010519491231002X";
 constexpr const char* kFailsTheDigitGroups = "101010199003071233";
 
 inline const std::string kBeijingLines =
-    "身份证号码：110101199003071233 性别：男\n"
-    "年龄：18 生日：1990-03-07\n"
-    "省份：北京市 城市：北京市 区域：东城区\n"
-    "地方：北京市东城区 邮编：110101\n";
+    support::resultLines(support::kLabelsUtf8, support::beijingAnswer(kBeijing), "\n");
 inline const std::string kShenzhenLines =
-    "身份证号码：440304198812120025 性别：女\n"
-    "年龄：18 生日：1988-12-12\n"
-    "省份：广东省 城市：深圳市 区域：福田区\n"
-    "地方：广东省深圳市福田区 邮编：440304\n";
-inline const std::string kHeadingLine = "身份证信息查询\n";
-inline const std::string kNotice =
-    "  如果网络使用正常，查不到结果时弹出此框充值查数据，或者放弃。充值后重新打开程序。\n"
-    "未连网程序不能用，请检查网络\n";
+    support::resultLines(support::kLabelsUtf8, support::shenzhenAnswer(kShenzhen), "\n");
+inline const std::string kHeadingLine = support::kHeadingLineUtf8;
+inline const std::string kNotice = support::kNoticeUtf8 + "\n";
 
 // A block as printed: the line naming the number, then what the label shows.
 inline std::string block(const std::string& firstLine, const std::string& lines) {

@@ -386,23 +386,25 @@ TEST_F(LookupProgramTest, EchoesNoControlBytes) {
 TEST_F(LookupProgramTest, AnAnswerCannotForgeASecondBlock) {
   support::LoopbackServer server([](const std::string&) {
     return support::okReply(
-        "{\"result\":{\"cardNo\":\"110101199003071233\",\"sex\":\"男\\n\\n440304198812120025\\n"
-        "身份证号码：440304198812120025\",\"area\":\"a\\r\\nb\\u2028c\\u001b[2Jd\\te\"}}",
+        "{\"result\":{\"cardNo\":\"110101199003071233\",\"sex\":\"男\\n\\n440304198812120025\\n" +
+            support::kLabelsUtf8.cardNumber +
+            "440304198812120025\",\"area\":\"a\\r\\nb\\u2028c\\u001b[2Jd\\te\"}}",
         "Content-Type: application/json; charset=utf-8\r\n");
   });
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const Outcome outcome = run({kBeijing});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "110101199003071233\n"
-            "身份证号码：110101199003071233 性别：男\\n\\n440304198812120025\\n身份证号码："
-            "440304198812120025\n"
-            "年龄： 生日：\n"
-            "省份： 城市： 区域：\n"
-            "地方：a\\r\\nb?c\\x1b[2Jd\\te 邮编：\n");
+  support::ResultFields shown;
+  shown.cardNumber = kBeijing;
+  shown.sex =
+      "男\\n\\n440304198812120025\\n" + support::kLabelsUtf8.cardNumber + "440304198812120025";
+  shown.area = "a\\r\\nb?c\\x1b[2Jd\\te";
+  EXPECT_EQ(outcome.out, block(kBeijing, support::resultLines(support::kLabelsUtf8, shown, "\n")));
   // JSON keeps the value as the service gave it.
   const Outcome json = run({"--json", kBeijing});
-  EXPECT_NE(json.out.find("\"sex\":\"男\\n\\n440304198812120025\\n身份证号码："), std::string::npos)
+  EXPECT_NE(
+      json.out.find("\"sex\":\"男\\n\\n440304198812120025\\n" + support::kLabelsUtf8.cardNumber),
+      std::string::npos)
       << json.out;
 }
 

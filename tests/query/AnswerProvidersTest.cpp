@@ -8,6 +8,7 @@
 #include "app/query/Utf8ToLocal.h"
 #include "json/JsonDocument.h"
 #include "tests/support/QueryFakes.h"
+#include "tests/support/ShownTexts.h"
 #include "text/TextOps.h"
 
 namespace idq {
@@ -99,29 +100,22 @@ QueryRun runQuery(const std::string& body) {
   return {view.shown, view.noticed};
 }
 
-const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
+const Text kHeading(support::kHeadingGbk);
 
 TEST(CardQueryEndToEnd, AnswerBecomesTheLabelText) {
-  const Text expected =
-      concat("\r\n\r\n",
-             // 身份证号码：110101199003074514 性别：男
-             "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xBA"
-             "110101199003074514"
-             "\x20\xD0\xD4\xB1\xF0\xA3\xBA\xC4\xD0\r\n",
-             // 年龄：36 生日：1990年03月07日
-             "\xC4\xEA\xC1\xE4\xA3\xBA"
-             "36\x20\xC9\xFA\xC8\xD5\xA3\xBA"
-             "1990\xC4\xEA"
-             "03\xD4\xC2"
-             "07\xC8\xD5\r\n",
-             // 省份：北京市 城市：市辖区 区域：东城区
-             "\xCA\xA1\xB7\xDD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0"
-             "\x20\xB3\xC7\xCA\xD0\xA3\xBA\xCA\xD0\xCF\xBD\xC7\xF8"
-             "\x20\xC7\xF8\xD3\xF2\xA3\xBA\xB6\xAB\xB3\xC7\xC7\xF8\r\n",
-             // 地方：北京市东城区 邮编：110101
-             "\xB5\xD8\xB7\xBD\xA3\xBA\xB1\xB1\xBE\xA9\xCA\xD0\xB6\xAB\xB3\xC7\xC7\xF8"
-             "\x20\xD3\xCA\xB1\xE0\xA3\xBA"
-             "110101\r\n");
+  const Text expected(support::shownGbk({
+      "110101199003074514",
+      "\xC4\xD0",  // 男
+      "36",
+      "1990\xC4\xEA"
+      "03\xD4\xC2"
+      "07\xC8\xD5",                                        // 1990年03月07日
+      "\xB1\xB1\xBE\xA9\xCA\xD0",                          // 北京市
+      "\xCA\xD0\xCF\xBD\xC7\xF8",                          // 市辖区
+      "\xB6\xAB\xB3\xC7\xC7\xF8",                          // 东城区
+      "\xB1\xB1\xBE\xA9\xCA\xD0\xB6\xAB\xB3\xC7\xC7\xF8",  // 北京市东城区
+      "110101",
+  }));
   const QueryRun run = runQuery(kAnswer);
   EXPECT_EQ(run.label, expected);
   EXPECT_FALSE(run.noticed);

@@ -7,22 +7,15 @@
 
 #include "app/query/CardQuery.h"
 #include "tests/support/QueryFakes.h"
+#include "tests/support/ShownTexts.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
-// GBK labels and the heading, as the label shows them.
-const std::string kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
-const std::string kCardLabel = "\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5\xC2\xEB\xA3\xBA";
-const std::string kSexLabel = " \xD0\xD4\xB1\xF0\xA3\xBA";
-const std::string kAgeLabel = "\xC4\xEA\xC1\xE4\xA3\xBA";
-const std::string kBirthdayLabel = " \xC9\xFA\xC8\xD5\xA3\xBA";
-const std::string kProvinceLabel = "\xCA\xA1\xB7\xDD\xA3\xBA";
-const std::string kCityLabel = " \xB3\xC7\xCA\xD0\xA3\xBA";
-const std::string kRegionLabel = " \xC7\xF8\xD3\xF2\xA3\xBA";
-const std::string kAreaLabel = "\xB5\xD8\xB7\xBD\xA3\xBA";
-const std::string kPostcodeLabel = " \xD3\xCA\xB1\xE0\xA3\xBA";
+using support::kHeadingGbk;
+using support::kLabelsGbk;
+using support::shownGbk;
 
 const char* const kValidNumber = "110101199003071234";
 
@@ -77,10 +70,8 @@ TEST_F(CardQueryTest, SendsTheAddressAndTheAuthorizationHeader) {
 }
 
 TEST_F(CardQueryTest, ShowsTheFourLinesByteForByte) {
-  EXPECT_EQ(run(kValidNumber), "\r\n\r\n" + kCardLabel + kValidNumber + kSexLabel + "M\r\n" +
-                                   kAgeLabel + "36" + kBirthdayLabel + "1990-03-07\r\n" +
-                                   kProvinceLabel + "P" + kCityLabel + "C" + kRegionLabel +
-                                   "R\r\n" + kAreaLabel + "A" + kPostcodeLabel + "110101\r\n");
+  EXPECT_EQ(run(kValidNumber),
+            shownGbk({kValidNumber, "M", "36", "1990-03-07", "P", "C", "R", "A", "110101"}));
   EXPECT_EQ(journal.events,
             (std::vector<std::string>{"construct", "read", "fetch", "show", "destroy"}));
 }
@@ -119,7 +110,7 @@ TEST_F(CardQueryTest, DigitGroupsDecideWhetherTheAnswerIsShown) {
     SCOPED_TRACE(row.name);
     const int parsesBefore = journal.parses;
     const std::string shown = run(row.number);
-    EXPECT_EQ(shown != kHeading, row.shown);
+    EXPECT_EQ(shown != kHeadingGbk, row.shown);
     EXPECT_EQ(journal.parses - parsesBefore, row.shown ? 1 : 0);
   }
   // The request goes out whatever the box holds.
@@ -130,18 +121,16 @@ TEST_F(CardQueryTest, DigitGroupsDecideWhetherTheAnswerIsShown) {
 TEST_F(CardQueryTest, MissingFieldsLeaveTheirLabelsAlone) {
   documents.fields.erase("result.area");
   const std::string withoutArea = run(kValidNumber);
-  EXPECT_NE(withoutArea.find("\r\n" + kAreaLabel + kPostcodeLabel + "110101\r\n"),
+  EXPECT_NE(withoutArea.find("\r\n" + kLabelsGbk.area + kLabelsGbk.postcode + "110101\r\n"),
             std::string::npos);
 
   documents.fields.clear();  // JSON without a result member
-  EXPECT_EQ(run(kValidNumber), "\r\n\r\n" + kCardLabel + kSexLabel + "\r\n" + kAgeLabel +
-                                   kBirthdayLabel + "\r\n" + kProvinceLabel + kCityLabel +
-                                   kRegionLabel + "\r\n" + kAreaLabel + kPostcodeLabel + "\r\n");
+  EXPECT_EQ(run(kValidNumber), shownGbk({}));
 }
 
 TEST_F(CardQueryTest, AnAnswerThatDoesNotParseShowsTheHeading) {
   documents.parses = false;
-  EXPECT_EQ(run(kValidNumber), kHeading);
+  EXPECT_EQ(run(kValidNumber), kHeadingGbk);
   EXPECT_EQ(journal.events.back(), "destroy");
 }
 
@@ -157,7 +146,7 @@ TEST_F(CardQueryTest, AnEmptyAnswerHidesTheWindowAndOpensTheNotice) {
     SCOPED_TRACE(row.name);
     journal.events.clear();
     fetch.body = row.answer;
-    EXPECT_EQ(run(kValidNumber), kHeading);
+    EXPECT_EQ(run(kValidNumber), kHeadingGbk);
     EXPECT_EQ(journal.events, (std::vector<std::string>{"construct", "read", "fetch", "hide",
                                                         "notice", "show", "destroy"}));
   }
@@ -198,7 +187,7 @@ TEST_F(CardQueryTest, ReportsHowItEndedAndShowsNoRefusalAsAResult) {
     EXPECT_EQ(outcome.end, row.end);
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.failure, Text(row.failure));
-    EXPECT_EQ(view.shown.bytes() == kHeading, row.end != QueryEnd::Shown);
+    EXPECT_EQ(view.shown.bytes() == kHeadingGbk, row.end != QueryEnd::Shown);
     const bool noticed =
         std::find(journal.events.begin(), journal.events.end(), "notice") != journal.events.end();
     EXPECT_EQ(noticed, row.notice);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "standin/StandinService.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/StandinProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "text/CodePage.h"
 
 namespace idq {
@@ -76,19 +76,10 @@ bool isValidUtf8(std::string_view bytes) {
 
 class StandinServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/idq-standin-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode));
-  }
-  void TearDown() override {
-    standin_.stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode)); }
+  void TearDown() override { standin_.stop(); }
 
-  std::string folder_;
+  support::TemporaryFolder folder_;
   StandinProcess standin_;
 };
 
@@ -131,7 +122,7 @@ TEST_F(StandinServerTest, SilentClientsThatReconnectDoNotStarveOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     standin_.stop();
-    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, c.switches));
+    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, c.switches));
     const SilentClients silent(standin_.port(), 40, kDeadline);
     // Connected first, they are taken in first; each lookup after them is still answered.
     for (int i = 0; i < 3; ++i) {
@@ -146,7 +137,7 @@ TEST_F(StandinServerTest, SilentClientsThatReconnectDoNotStarveOthers) {
 TEST_F(StandinServerTest, ADelayedAnswerHoldsUpNoOtherClient) {
   // Longer than a connection may stay idle: a delayed answer is not dropped for it.
   standin_.stop();
-  ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, {"--delay-ms", "4000"}));
+  ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, {"--delay-ms", "4000"}));
   LoopbackClient delayed(standin_.port(), kDeadline);
   ASSERT_TRUE(delayed.connected());
   ASSERT_TRUE(delayed.send(lookupRequest(kNumber)));

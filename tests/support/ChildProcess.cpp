@@ -1,14 +1,20 @@
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <sstream>
+
+#include "tests/support/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -36,7 +42,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, inputPath_.empty() ? "/dev/null" : inputPath_.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1,
                                    stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -59,29 +66,44 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
   return result == 0;
 }
 
-bool ChildProcess::waitExit(std::chrono::milliseconds limit, int& status) {
-  if (pid_ <= 0) return false;
+bool ChildProcess::reap(int options, int& status) {
   int raw = 0;
-  const bool ended = waitFor(
-      [&] {
-        const pid_t done = waitpid(pid_, &raw, WNOHANG);
-        return done == pid_;
-      },
-      limit);
-  if (!ended) return false;
+  rusage usage{};
+  if (wait4(pid_, &raw, options, &usage) != pid_) return false;
   status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  peakResidentKib_ = usage.ru_maxrss;
   pid_ = -1;
   return true;
 }
 
+bool ChildProcess::waitExit(std::chrono::milliseconds limit, int& status) {
+  if (pid_ <= 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  // A descriptor of the child becomes readable as it ends, so a benchmark's timing is not
+  // rounded up to a polling tick; without one, look every 10 ms.
+  const int ending = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  bool ended = false;
+  while (!(ended = reap(WNOHANG, status))) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    if (ending >= 0) {
+      pollfd readable{ending, POLLIN, 0};
+      poll(&readable, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    } else {
+      std::this_thread::sleep_for(
+          std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(10)));
+    }
+  }
+  if (ending >= 0) close(ending);
+  return ended;
+}
+
 bool ChildProcess::running() {
   if (pid_ <= 0) return false;
-  int raw = 0;
-  if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-    pid_ = -1;
-    return false;
-  }
-  return true;
+  int status = 0;
+  return !reap(WNOHANG, status);
 }
 
 void ChildProcess::stop() {
@@ -95,17 +117,13 @@ void ChildProcess::stop() {
 }
 
 std::string runCommand(const std::string& command, int timeoutSeconds) {
-  const std::string bounded =
-      "timeout -k 2 " + std::to_string(timeoutSeconds) + " sh -c '" + command + "' 2>/dev/null";
-  FILE* pipe = popen(bounded.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string output;
-  char buffer[4096];
-  while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) {
-    output.append(buffer, count);
-  }
-  pclose(pipe);
-  return output;
+  const TemporaryFolder folder;
+  const std::string output = folder.filePath("output");
+  ChildProcess shell;
+  if (!shell.start({"/bin/sh", "-c", command}, {}, output, "")) return {};
+  int status = 0;
+  if (!shell.waitExit(std::chrono::seconds(timeoutSeconds), status)) shell.stop();
+  return readFile(output);
 }
 
 std::string readFile(const std::string& path) {

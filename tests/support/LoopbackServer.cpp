@@ -8,9 +8,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-extern char** environ;
 
 namespace idq::support {
 namespace {
@@ -32,39 +28,6 @@ constexpr auto kPollTick = 50ms;
 constexpr auto kIdleLimit = 20s;
 // A multiple of the filler period, so that every chunk starts the pattern afresh.
 constexpr std::size_t kFillerChunk = 26 * 2520;
-
-std::string makeFolder(const char* prefix) {
-  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
-int runQuietly(const std::vector<std::string>& arguments, pid_t* child) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int result = posix_spawnp(child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return result;
-}
-
-// Waits for the child up to the limit; gives its exit status, or -1 when it is still running.
-int waitFor(pid_t child, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (true) {
-    int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    if (done < 0) return 128;
-    if (Clock::now() >= deadline) return -1;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 int freeLoopbackPort() {
   const int probe = socket(AF_INET, SOCK_STREAM, 0);
@@ -116,25 +79,21 @@ std::size_t completeRequestLength(const std::string& buffer) {
 
 char fillerByte(std::uint64_t offset) { return static_cast<char>('a' + offset % 26); }
 
-TestCertificate::TestCertificate() : folder_(makeFolder("idq-tls")) {
-  if (folder_.empty()) return;
-  certificatePath_ = folder_ + "/certificate.pem";
-  keyPath_ = folder_ + "/key.pem";
-  pid_t child = -1;
-  if (runQuietly(
-          {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-           "-nodes", "-keyout", keyPath_, "-out", certificatePath_, "-days", "2", "-subj",
-           "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
-          &child) != 0) {
-    return;
-  }
-  made_ = waitFor(child, 20s) == 0;
+TestCertificate::TestCertificate() {
+  if (folder_.path().empty()) return;
+  certificatePath_ = folder_.filePath("certificate.pem");
+  keyPath_ = folder_.filePath("key.pem");
+  ChildProcess openssl;
+  int status = -1;
+  made_ = openssl.start({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                         "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", keyPath_, "-out",
+                         certificatePath_, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                         "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+                        {}, "", "") &&
+          openssl.waitExit(20s, status) && status == 0;
 }
 
-TestCertificate::~TestCertificate() {
-  std::error_code ignored;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-}
+TestCertificate::~TestCertificate() = default;
 
 struct LoopbackServer::Tls {
   SSL_CTX* context = nullptr;
@@ -330,50 +289,28 @@ Reply okReply(const std::string& body, const std::string& extraHeaderLines) {
   return reply;
 }
 
-TinyProxy::TinyProxy() : folder_(makeFolder("idq-proxy")) {
-  if (folder_.empty()) return;
+TinyProxy::TinyProxy() {
+  if (folder_.path().empty()) return;
   // Another process may take a probed port before the proxy binds it, so try a few.
   for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
     port_ = freeLoopbackPort();
-    const std::string configuration = folder_ + "/tinyproxy.conf";
+    const std::string configuration = folder_.filePath("tinyproxy.conf");
     {
       std::ofstream out(configuration);
       out << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\n"
           << "LogLevel Critical\nAllow 127.0.0.1\n";
     }
-    pid_t child = -1;
-    if (runQuietly({"tinyproxy", "-d", "-c", configuration}, &child) != 0) return;
-    pid_ = child;
+    if (!process_.start({"tinyproxy", "-d", "-c", configuration}, {}, "", "")) return;
     const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline) {
+    while (Clock::now() < deadline && process_.running()) {
       if (canConnect(port_)) {
         running_ = true;
         break;
       }
-      if (waitFor(child, 0ms) != -1) {
-        pid_ = -1;
-        break;
-      }
       std::this_thread::sleep_for(20ms);
     }
-    if (!running_ && pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitFor(pid_, 5s);
-      pid_ = -1;
-    }
+    if (!running_) process_.stop();
   }
-}
-
-TinyProxy::~TinyProxy() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    if (waitFor(pid_, 5s) == -1) {
-      kill(pid_, SIGKILL);
-      waitFor(pid_, 5s);
-    }
-  }
-  std::error_code ignored;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string TinyProxy::address() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
 namespace idq::support {
 
 // What the server does with one request.
@@ -40,7 +43,7 @@ class TestCertificate {
   [[nodiscard]] const std::string& keyPath() const { return keyPath_; }
 
  private:
-  std::string folder_;
+  TemporaryFolder folder_;
   std::string certificatePath_;
   std::string keyPath_;
   bool made_ = false;
@@ -95,7 +98,7 @@ Reply okReply(const std::string& body, const std::string& extraHeaderLines = "")
 class TinyProxy {
  public:
   TinyProxy();
-  ~TinyProxy();
+  ~TinyProxy() = default;
   TinyProxy(const TinyProxy&) = delete;
   TinyProxy& operator=(const TinyProxy&) = delete;
 
@@ -104,9 +107,9 @@ class TinyProxy {
   [[nodiscard]] std::string address() const;
 
  private:
-  std::string folder_;
+  TemporaryFolder folder_;
+  ChildProcess process_;
   int port_ = 0;
-  int pid_ = -1;
   bool running_ = false;
 };
 

@@ -14,6 +14,26 @@ namespace idq::support {
 namespace {
 
 constexpr std::uint32_t kControlKeysym = 0xFFE3;  // Control_L
+constexpr std::uint32_t kAltKeysym = 0xFFE9;      // Alt_L
+constexpr std::uint32_t kShiftKeysym = 0xFFE1;    // Shift_L
+
+// The keysym of a key name, or 0.
+std::uint32_t keysymNamed(const std::string& name) {
+  static const std::map<std::string, std::uint32_t> named = {{"Return", 0xFF0D},
+                                                             {"Escape", 0xFF1B},
+                                                             {"Tab", 0xFF09},
+                                                             {"BackSpace", 0xFF08},
+                                                             {"space", 0x20}};
+  if (const auto found = named.find(name); found != named.end()) return found->second;
+  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) {
+    return static_cast<unsigned char>(name[0]);
+  }
+  if (name.size() >= 2 && name[0] == 'F') {
+    const int number = std::atoi(name.c_str() + 1);
+    if (number >= 1 && number <= 12) return 0xFFBE + static_cast<std::uint32_t>(number) - 1;
+  }
+  return 0;
+}
 
 bool meets(const XArea& a, const XArea& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -56,10 +76,14 @@ bool XWatch::open() {
       nullptr);
   if (mapping != nullptr) {
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-    for (int i = 0; i < count; ++i) {
-      const xcb_keysym_t keysym = keysyms[i * mapping->keysyms_per_keycode];
-      if (keysym != 0 && keycodes_.count(keysym) == 0) {
-        keycodes_[keysym] = static_cast<std::uint8_t>(first + i);
+    const int columns = std::min<int>(mapping->keysyms_per_keycode, 2);
+    // A key without Shift wins over one with it.
+    for (int column = 0; column < columns; ++column) {
+      for (int i = 0; i < count; ++i) {
+        const xcb_keysym_t keysym = keysyms[i * mapping->keysyms_per_keycode + column];
+        if (keysym != 0 && keys_.count(keysym) == 0) {
+          keys_[keysym] = {static_cast<std::uint8_t>(first + i), column == 1};
+        }
       }
     }
     std::free(mapping);
@@ -143,28 +167,146 @@ void XWatch::settle(std::chrono::milliseconds quiet, Clock::time_point deadline)
   }
 }
 
-Clock::time_point XWatch::click(std::uint32_t window, int x, int y) {
+std::vector<std::uint32_t> XWatch::cardinals(std::uint32_t window, const char* name) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection_,
+      xcb_get_property(connection_, 0, window, intern(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+      nullptr);
+  std::vector<std::uint32_t> items;
+  if (reply != nullptr && reply->format == 32) {
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    items.assign(values, values + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return items;
+}
+
+std::string XWatch::bytes(std::uint32_t window, std::uint32_t property) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection_,
+      xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+      nullptr);
+  std::string value;
+  if (reply != nullptr && reply->format == 8) {
+    value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                 static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  }
+  std::free(reply);
+  return value;
+}
+
+bool XWatch::viewable(std::uint32_t window) {
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      connection_, xcb_get_window_attributes(connection_, window), nullptr);
+  const bool shown = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return shown;
+}
+
+std::vector<std::uint32_t> XWatch::clients() { return cardinals(root_, "_NET_CLIENT_LIST"); }
+
+std::vector<std::uint32_t> XWatch::windowsOf(pid_t pid) {
+  std::vector<std::uint32_t> found;
+  for (const std::uint32_t window : clients()) {
+    const std::vector<std::uint32_t> owner = cardinals(window, "_NET_WM_PID");
+    if (owner.size() == 1 && owner[0] == static_cast<std::uint32_t>(pid) && viewable(window)) {
+      found.push_back(window);
+    }
+  }
+  return found;
+}
+
+std::vector<std::uint32_t> XWatch::windowsOfClass(const std::string& windowClass) {
+  std::vector<std::uint32_t> found;
+  for (const std::uint32_t window : clients()) {
+    // The instance name, then the class name, each ending in a NUL.
+    const std::string names = bytes(window, XCB_ATOM_WM_CLASS);
+    const std::size_t instanceEnd = names.find('\0');
+    if (instanceEnd == std::string::npos) continue;
+    const std::string name =
+        names.substr(instanceEnd + 1, names.find('\0', instanceEnd + 1) - instanceEnd - 1);
+    if (name == windowClass && viewable(window)) found.push_back(window);
+  }
+  return found;
+}
+
+void XWatch::sendMessage(std::uint32_t destination, std::uint32_t mask, std::uint32_t window,
+                         const char* type, std::uint32_t first) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = intern(type);
+  message.data.data32[0] = first;
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection_, 0, destination, mask, reinterpret_cast<const char*>(&message));
+  xcb_flush(connection_);
+}
+
+bool XWatch::activate(std::uint32_t window) {
+  // As from a pager (2), which the window manager always follows.
+  sendMessage(root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+              window, "_NET_ACTIVE_WINDOW", 2);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (true) {
+    const std::vector<std::uint32_t> active = cardinals(root_, "_NET_ACTIVE_WINDOW");
+    if (active.size() == 1 && active[0] == window) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void XWatch::requestSize(std::uint32_t window, int width, int height) {
+  const std::uint32_t size[] = {static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height)};
+  xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       size);
+  sync(connection_);
+}
+
+XWatch::RootPoint XWatch::onRoot(std::uint32_t window, int x, int y) {
   xcb_translate_coordinates_reply_t* point = xcb_translate_coordinates_reply(
       connection_,
       xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(x),
                                 static_cast<std::int16_t>(y)),
       nullptr);
-  const std::int16_t rootX = point != nullptr ? point->dst_x : 0;
-  const std::int16_t rootY = point != nullptr ? point->dst_y : 0;
+  const RootPoint onRoot{point != nullptr ? point->dst_x : std::int16_t{0},
+                         point != nullptr ? point->dst_y : std::int16_t{0}};
   std::free(point);
+  return onRoot;
+}
+
+void XWatch::pointTo(std::uint32_t window, int x, int y) {
+  const auto [rootX, rootY] = onRoot(window, x, y);
   xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, rootX, rootY, 0);
+  sync(connection_);
+}
+
+void XWatch::pressButton() {
   xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   sync(connection_);
+}
+
+void XWatch::releaseButton() {
+  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  sync(connection_);
+}
+
+Clock::time_point XWatch::click(std::uint32_t window, int x, int y) {
+  pointTo(window, x, y);
+  pressButton();
   xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   const Clock::time_point released = Clock::now();
   xcb_flush(connection_);
   return released;
 }
 
-std::uint8_t XWatch::keycodeOf(std::uint32_t keysym) const {
-  const auto found = keycodes_.find(keysym);
-  return found == keycodes_.end() ? 0 : found->second;
+XWatch::Key XWatch::keyOf(std::uint32_t keysym) const {
+  const auto found = keys_.find(keysym);
+  return found == keys_.end() ? Key{} : found->second;
 }
+
+std::uint8_t XWatch::keycodeOf(std::uint32_t keysym) const { return keyOf(keysym).keycode; }
 
 void XWatch::sendKey(std::uint8_t keycode, bool press) {
   if (keycode == 0) return;
@@ -173,30 +315,67 @@ void XWatch::sendKey(std::uint8_t keycode, bool press) {
                       XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
-void XWatch::type(const std::string& keys) {
-  for (const char key : keys) {
-    // Digits and lower-case letters are their own keysyms.
-    const std::uint8_t keycode = keycodeOf(static_cast<unsigned char>(key));
+void XWatch::chord(const std::vector<std::uint8_t>& modifiers, std::uint8_t keycode) {
+  if (modifiers.empty()) {
     sendKey(keycode, true);
     sendKey(keycode, false);
     sync(connection_);
+    return;
+  }
+  // The modifiers must be down, as the program sees them, before the key comes.
+  for (const std::uint8_t modifier : modifiers) sendKey(modifier, true);
+  sync(connection_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  sendKey(keycode, true);
+  sendKey(keycode, false);
+  sync(connection_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
+    sendKey(*modifier, false);
+  }
+  sync(connection_);
+}
+
+void XWatch::type(const std::string& text) {
+  for (const char character : text) {
+    // Printable ASCII characters are their own keysyms.
+    const Key key = keyOf(static_cast<unsigned char>(character));
+    if (key.shifted) {
+      chord({keycodeOf(kShiftKeysym)}, key.keycode);
+    } else {
+      chord({}, key.keycode);
+    }
   }
 }
 
-void XWatch::selectAll() {
-  const std::uint8_t control = keycodeOf(kControlKeysym);
-  const std::uint8_t a = keycodeOf('a');
-  // The modifier must be down, as the program sees it, before the letter comes.
-  sendKey(control, true);
-  sync(connection_);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  sendKey(a, true);
-  sendKey(a, false);
-  sync(connection_);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  sendKey(control, false);
-  sync(connection_);
+void XWatch::keys(const std::string& chords) {
+  std::size_t start = 0;
+  while (start < chords.size()) {
+    std::size_t end = chords.find(' ', start);
+    if (end == std::string::npos) end = chords.size();
+    const std::string pressed = chords.substr(start, end - start);
+    start = end + 1;
+    if (pressed.empty()) continue;
+    std::vector<std::uint8_t> modifiers;
+    std::size_t nameStart = 0;
+    for (std::size_t plus = pressed.find('+');
+         plus != std::string::npos && plus + 1 < pressed.size();
+         plus = pressed.find('+', nameStart)) {
+      const std::string modifier = pressed.substr(nameStart, plus - nameStart);
+      const std::uint32_t keysym = modifier == "ctrl"    ? kControlKeysym
+                                   : modifier == "alt"   ? kAltKeysym
+                                   : modifier == "shift" ? kShiftKeysym
+                                                         : 0;
+      modifiers.push_back(keycodeOf(keysym));
+      nameStart = plus + 1;
+    }
+    const Key key = keyOf(keysymNamed(pressed.substr(nameStart)));
+    if (key.shifted) modifiers.push_back(keycodeOf(kShiftKeysym));
+    chord(modifiers, key.keycode);
+  }
 }
+
+void XWatch::selectAll() { keys("ctrl+a"); }
 
 std::uint32_t XWatch::intern(const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -209,27 +388,11 @@ std::uint32_t XWatch::intern(const char* name) {
 }
 
 void XWatch::requestClose(std::uint32_t window) {
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = intern("WM_PROTOCOLS");
-  message.data.data32[0] = intern("WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&message));
-  xcb_flush(connection_);
+  sendMessage(window, XCB_EVENT_MASK_NO_EVENT, window, "WM_PROTOCOLS", intern("WM_DELETE_WINDOW"));
 }
 
 Clock::time_point XWatch::expose(std::uint32_t window, const XArea& area) {
-  xcb_translate_coordinates_reply_t* point = xcb_translate_coordinates_reply(
-      connection_,
-      xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(area.x),
-                                static_cast<std::int16_t>(area.y)),
-      nullptr);
-  const std::int16_t rootX = point != nullptr ? point->dst_x : 0;
-  const std::int16_t rootY = point != nullptr ? point->dst_y : 0;
-  std::free(point);
+  const auto [rootX, rootY] = onRoot(window, area.x, area.y);
   const xcb_window_t cover = xcb_generate_id(connection_);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
   // Above every managed window without the window manager's say.
