@@ -3,17 +3,19 @@
 #include <QString>
 #include <string>
 
+#include "app/query/MessageCatalogue.h"
+
 namespace idq {
 
 struct SettingsProblem;
 enum class SettingsKey;
 
-// The desktop program's own messages, in the language of its translator (Chinese for a zh_*
-// locale, else English). The texts the windows have always had are not among them.
+// The desktop program's own messages, in the language the locale asks for (Chinese for a
+// zh_* locale, else English). The texts the windows have always had are not among them.
 namespace messages {
 
-// Loads the Chinese catalogue into the application when the locale asks for Chinese.
-void installTranslator();
+// A message that has no place-holder.
+[[nodiscard]] QString text(MessageId id);
 
 // What is wrong with the settings, naming the file and the key; never the code.
 [[nodiscard]] QString settingsProblem(const SettingsProblem& problem);
@@ -24,13 +26,15 @@ void installTranslator();
 // The problem as the settings dialog shows it under its fields: the field named by its label,
 // no file, just what is wrong.
 [[nodiscard]] QString settingsEntryProblem(const SettingsProblem& problem);
+// Where the settings dialog saves them.
+[[nodiscard]] QString settingsWhere(const std::string& file);
 [[nodiscard]] QString lookupModuleMissing();
 [[nodiscard]] QString lookupModuleUnloadable(const std::string& why);
 // `reason` is libcurl's or the status line's own words.
 [[nodiscard]] QString lookupFailed(const QString& reason);
 [[nodiscard]] QString coreDumpsStayOn();
 [[nodiscard]] QString noStayOnTop();
-// Said while the application is being made, before the translator is installed.
+// Said while the application is being made: it needs none.
 [[nodiscard]] QString noDisplay();
 [[nodiscard]] QString fatalError(const char* what);
 // The answer to --help, lines ended by "\n".

@@ -88,12 +88,11 @@ SettingsDialog::SettingsDialog(std::string path, SettingsOpening opening,
 }
 
 void SettingsDialog::createControls(SettingsOpening opening) {
-  heading_ = new QLabel(tr("Lookup service settings"), this);
+  heading_ = new QLabel(messages::text(MessageId::DialogHeading), this);
   heading_->setObjectName(QStringLiteral("heading"));
   heading_->setFont(WindowLook::titleFont());
   WindowLook::setTextColour(*heading_, QColor(88, 48, 224));
-  auto* where = new QLabel(
-      tr("They are saved, readable by you alone, in %1").arg(QString::fromStdString(path_)), this);
+  auto* where = new QLabel(messages::settingsWhere(path_), this);
   where->setWordWrap(true);
   where->setTextFormat(Qt::PlainText);
   auto* refused = new QLabel(this);
@@ -101,7 +100,7 @@ void SettingsDialog::createControls(SettingsOpening opening) {
   refused->setTextFormat(Qt::PlainText);
   WindowLook::setTextColour(*refused, QColor(192, 0, 0));
   if (opening == SettingsOpening::CodeRefused) {
-    refused->setText(tr("The service refused the application code: type the right one."));
+    refused->setText(messages::text(MessageId::DialogCodeRefused));
   } else {
     refused->hide();
   }
@@ -119,7 +118,7 @@ void SettingsDialog::createControls(SettingsOpening opening) {
   addressLabel_->setBuddy(addressEdit_);
 
   // Below the address, so that the address follows the code both on screen and under Tab.
-  showCode_ = new QCheckBox(tr("&Show the code"), this);
+  showCode_ = new QCheckBox(messages::text(MessageId::DialogShowCode), this);
   showCode_->setObjectName(QStringLiteral("showCode"));
   connect(showCode_, &QCheckBox::toggled, this, [this](bool shown) {
     codeEdit_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
@@ -132,10 +131,11 @@ void SettingsDialog::createControls(SettingsOpening opening) {
   WindowLook::setTextColour(*problem_, QColor(192, 0, 0));
 
   buttons_ = new QDialogButtonBox(this);
-  save_ = buttons_->addButton(tr("Sa&ve"), QDialogButtonBox::AcceptRole);
+  save_ = buttons_->addButton(messages::text(MessageId::DialogSave), QDialogButtonBox::AcceptRole);
   save_->setObjectName(QStringLiteral("save"));
   save_->setDefault(true);
-  QPushButton* cancel = buttons_->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+  QPushButton* cancel =
+      buttons_->addButton(messages::text(MessageId::DialogCancel), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("cancel"));
   cancel->setAutoDefault(false);
   connect(buttons_, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);

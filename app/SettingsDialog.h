@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <string>
 
@@ -29,8 +28,6 @@ enum class SettingsOpening {
 // by the same rule that checks the settings file. Save writes the file and accepts; when the
 // save fails the dialog stays open and says why. Cancel and Esc reject and write nothing.
 class SettingsDialog : public QDialog {
-  Q_DECLARE_TR_FUNCTIONS(SettingsDialog)
-
  public:
   explicit SettingsDialog(std::string path, QWidget* parent = nullptr);
   // `address` fills the address field; the code field starts empty and has the focus.

@@ -82,8 +82,6 @@ bool asks(int argc, char** argv, std::string_view option) {
 
 // --help and --version answer on standard output with no window and no display.
 int answerWithoutDisplay(int argc, char** argv) {
-  const QCoreApplication core(argc, argv);
-  idq::messages::installTranslator();
   const QByteArray text = asks(argc, argv, "--help") ? idq::messages::usage().toLocal8Bit()
                                                      : QByteArray("idcard-query " IDQ_VERSION "\n");
   const bool written = std::fwrite(text.constData(), 1, text.size(), stdout) ==
@@ -106,7 +104,6 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   opening.finish();
   QApplication::setApplicationName(QStringLiteral("idcard-query"));
-  idq::messages::installTranslator();
   idq::setFatalHandler(onFatalError);
   if (!secretsProtected) idq::printLine(idq::messages::coreDumpsStayOn());
   if (stayOnTopImpossible) idq::printLine(idq::messages::noStayOnTop());

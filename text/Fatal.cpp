@@ -21,7 +21,7 @@ void fatalError(const char* message) {
 }
 
 void installOutOfMemoryHandler() {
-  std::set_new_handler([] { fatalError("out of memory"); });
+  std::set_new_handler([] { fatalError(kOutOfMemory); });
 }
 
 FatalHandler setFatalHandler(FatalHandler handler) { return installedHandler.exchange(handler); }

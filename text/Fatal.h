@@ -4,6 +4,10 @@ namespace idq {
 
 using FatalHandler = void (*)(const char* message);
 
+// The text layer's fatal messages, as it hands them to the handler.
+inline constexpr char kOutOfMemory[] = "out of memory";
+inline constexpr char kTextArrayIndexOutOfRange[] = "text array index out of range";
+
 // Calls the installed handler, which tells the user (in their language, a window may show
 // it), or without one prints "idcard-query: fatal error: <message>" to standard error; then
 // ends the program with status 3.

@@ -5,7 +5,7 @@
 namespace idq {
 
 const Text& TextArray::at(int index) const {
-  if (index < 1 || index > count()) fatalError("text array index out of range");
+  if (index < 1 || index > count()) fatalError(kTextArrayIndexOutOfRange);
   return items_[static_cast<std::size_t>(index - 1)];
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/query/MessageCatalogue.h"
 #include "app/query/MessageLanguage.h"
 
 namespace idq {
@@ -23,11 +24,11 @@ struct LookupCounts {
   std::size_t notLookedUp = 0;
 };
 
-// The command-line lookup's own messages, in English or Chinese (UTF-8), without the
-// "idcard-lookup: " that starts each line on standard error.
+// The command-line lookup's messages from the catalogue, in English or Chinese (UTF-8),
+// without the "idcard-lookup: " that starts each line on standard error.
 class LookupWords {
  public:
-  explicit LookupWords(MessageLanguage language) : language_(language) {}
+  explicit LookupWords(MessageLanguage language) : catalogue_(language) {}
 
   [[nodiscard]] std::string usage() const;
   [[nodiscard]] std::string unknownOption(const std::string& option) const;
@@ -64,9 +65,7 @@ class LookupWords {
   [[nodiscard]] std::string checkLines(const NumberCheck& check) const;
 
  private:
-  [[nodiscard]] std::string pick(const char* english, const char* chinese) const;
-
-  MessageLanguage language_;
+  MessageCatalogue catalogue_;
 };
 
 }  // namespace idq

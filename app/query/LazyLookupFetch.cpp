@@ -6,6 +6,8 @@
 
 #include <climits>
 
+#include "app/query/MessageCatalogue.h"
+
 namespace idq {
 namespace {
 
@@ -88,7 +90,9 @@ FetchResult LazyLookupFetch::fetch(const Text& requestAddress, const Text& heade
   waitForModule();
   if (inner_) return inner_->fetch(requestAddress, headerText);
   FetchResult result;
-  result.failure = Text("the lookup module cannot be loaded: " + fault_);
+  // A failure's reason is in English, as libcurl gives its own.
+  result.failure = Text(
+      MessageCatalogue(MessageLanguage::English).text(MessageId::LookupModuleUnloadable, {fault_}));
   return result;
 }
 

@@ -6,8 +6,8 @@
 
 namespace idq {
 
-// What can be wrong with the settings. The core reports it as a value; each program words it
-// in the user's language.
+// What can be wrong with the settings. The core reports it as a value; the message catalogue
+// words it in the user's language.
 enum class SettingsFault {
   None,
   // The file as a whole; `detail` holds the system's reason where there is one.

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTranslator>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "app/Messages.h"
 #include "app/query/Settings.h"
@@ -10,16 +11,35 @@
 namespace idq {
 namespace {
 
+// LC_ALL set for the life of the value, as it was before afterwards.
+class MessagesLocale {
+ public:
+  explicit MessagesLocale(const char* value) {
+    if (const char* before = std::getenv("LC_ALL")) before_ = before;
+    setenv("LC_ALL", value, 1);
+  }
+  ~MessagesLocale() {
+    if (before_) {
+      setenv("LC_ALL", before_->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
+  MessagesLocale(const MessagesLocale&) = delete;
+  MessagesLocale& operator=(const MessagesLocale&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
 // A path holding place-holder marks is shown as it is, never filled in a second time, in
 // either language.
 TEST(MessagesTest, PathsShowExactlyAsTheyAre) {
   const QString folder = QString::fromStdString(support::kMarkedFolder);
   const QString file = QString::fromStdString(support::kMarkedFile);
-  QTranslator chinese;
-  ASSERT_TRUE(chinese.load(QStringLiteral(":/i18n/idcard-query_zh_CN.qm")));
-  for (const bool inChinese : {false, true}) {
-    SCOPED_TRACE(inChinese ? "Chinese" : "English");
-    if (inChinese) QCoreApplication::installTranslator(&chinese);
+  for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const MessagesLocale messagesLocale(locale);
     for (const SettingsProblem& problem : support::everyMarkedSettingsProblem()) {
       SCOPED_TRACE(static_cast<int>(problem.fault));
       const QString said = messages::settingsProblem(problem);
@@ -32,7 +52,6 @@ TEST(MessagesTest, PathsShowExactlyAsTheyAre) {
     }
     const QString said = messages::settingsReadableByOthers(file.toStdString());
     EXPECT_FALSE(QString(said).remove(file).contains(QLatin1Char('%'))) << said.toStdString();
-    if (inChinese) QCoreApplication::removeTranslator(&chinese);
   }
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/query/MessageLanguage.h"
@@ -33,18 +31,6 @@ TEST(MessageLanguageTest, TheFirstSetVariableDecides) {
                  (row.lcMessages ? row.lcMessages : "-") + " " + (row.lang ? row.lang : "-"));
     EXPECT_EQ(messageLanguage(row.lcAll, row.lcMessages, row.lang), row.expected);
   }
-}
-
-// Every message of the catalogue has its Chinese words.
-TEST(MessageLanguageTest, TheCatalogueHasNoUnfinishedEntry) {
-  std::ifstream in(IDQ_TRANSLATION_FILE);
-  ASSERT_TRUE(in) << IDQ_TRANSLATION_FILE;
-  const std::string catalogue((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-  EXPECT_NE(catalogue.find("<source>"), std::string::npos);
-  EXPECT_EQ(catalogue.find("type=\"unfinished\""), std::string::npos);
-  EXPECT_EQ(catalogue.find("<translation></translation>"), std::string::npos);
-  EXPECT_EQ(catalogue.find("type=\"obsolete\""), std::string::npos);
 }
 
 }  // namespace
