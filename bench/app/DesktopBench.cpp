@@ -26,6 +26,7 @@
 
 #include "bench/tls/TlsBench.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/StandinProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -176,14 +177,10 @@ bool mapsFile(pid_t pid, const std::string& name) {
 // answer's declared length; the whole answer, empty when it fails.
 std::string rawExchange(int port, const char* number) {
   const std::string request = idq::bench::lookupRequest(port, number, kCode, false);
-  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
-          static_cast<ssize_t>(request.size())) {
+  const int socket = idq::support::connectLoopback(port);
+  if (socket < 0) return {};
+  if (send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(request.size())) {
     close(socket);
     return {};
   }

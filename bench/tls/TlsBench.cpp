@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/LoopbackClient.h"
+
 namespace idq::bench {
 namespace {
 
@@ -72,18 +74,10 @@ void FloorClient::disconnect() {
 
 bool FloorClient::connectTo(int port) {
   disconnect();
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  socket_ = idq::support::connectLoopback(port);
   if (socket_ < 0) return false;
   const int on = 1;
   setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    disconnect();
-    return false;
-  }
   if (secure_) {
     ssl_ = SSL_new(context_);
     if (ssl_ == nullptr || SSL_set_fd(ssl_, socket_) != 1 ||

@@ -12,8 +12,22 @@ namespace idq::support {
 
 using Clock = std::chrono::steady_clock;
 
+int connectLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 LoopbackClient::LoopbackClient(int port, std::chrono::milliseconds deadline) : deadline_(deadline) {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  fd_ = connectLoopback(port);
   if (fd_ < 0) return;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline);
   const timeval limit{
@@ -21,14 +35,6 @@ LoopbackClient::LoopbackClient(int port, std::chrono::milliseconds deadline) : d
       std::chrono::duration_cast<std::chrono::microseconds>(deadline - seconds).count()};
   setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    close(fd_);
-    fd_ = -1;
-  }
 }
 
 LoopbackClient::~LoopbackClient() {

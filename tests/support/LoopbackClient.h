@@ -9,6 +9,10 @@
 
 namespace idq::support {
 
+// A TCP socket connected to 127.0.0.1 at `port`, close-on-exec and the caller's to close; -1
+// when nothing listens there.
+int connectLoopback(int port);
+
 // A client connection to 127.0.0.1, closed at the end. Every wait on it ends by its deadline.
 class LoopbackClient {
  public:

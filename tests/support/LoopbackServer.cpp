@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/LoopbackClient.h"
+
 namespace idq::support {
 namespace {
 
@@ -45,14 +47,10 @@ int freeLoopbackPort() {
 }
 
 bool canConnect(int port) {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool connected = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const int probe = connectLoopback(port);
+  if (probe < 0) return false;
   close(probe);
-  return connected;
+  return true;
 }
 
 std::string lowered(std::string text) {
