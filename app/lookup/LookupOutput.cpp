@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/lookup/NumberForm.h"
+#include "app/query/NumberForm.h"
 #include "text/CodePage.h"
 #include "text/Utf8.h"
 

@@ -23,15 +23,15 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/lookup/CheckCharacter.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupWords.h"
 #include "app/query/AppState.h"
 #include "app/query/CardQuery.h"
+#include "app/query/CheckCharacter.h"
 #include "app/query/JsonAnswerDocument.h"
 #include "app/query/NoticeText.h"
-#include "app/query/Settings.h"
 #include "app/query/Utf8ToLocal.h"
+#include "app/settings/Settings.h"
 #include "text/CodePage.h"
 
 namespace idq {

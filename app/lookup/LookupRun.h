@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/lookup/LookupInput.h"
-#include "app/lookup/NumberForm.h"
+#include "app/query/NumberForm.h"
 #include "app/query/QueryServices.h"
 
 namespace idq {

@@ -1,7 +1,7 @@
 #include "app/lookup/LookupWords.h"
 
-#include "app/lookup/NumberForm.h"
-#include "app/query/Settings.h"
+#include "app/query/NumberForm.h"
+#include "app/settings/Settings.h"
 
 namespace idq {
 

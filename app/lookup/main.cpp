@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/fetch/WebLookupFetch.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupRun.h"
 #include "app/lookup/LookupWords.h"
 #include "app/query/MessageLanguage.h"
 #include "app/query/ProcessSecrets.h"
-#include "app/query/Settings.h"
-#include "app/query/WebLookupFetch.h"
+#include "app/settings/Settings.h"
 #include "text/Fatal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/query/Settings.h"
+#include "app/settings/Settings.h"
 #include "text/Fatal.h"
 
 namespace idq {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/lookup/CheckCharacter.h"
 #include "app/lookup/LookupOutput.h"
-#include "tests/support/ShownTexts.h"
+#include "app/query/CheckCharacter.h"
+#include "tests/kit/ShownTexts.h"
 
 namespace idq {
 namespace {
@@ -45,9 +45,9 @@ TEST(LookupOutputTest, ResultBlockIsTheLabelTextForATerminal) {
     std::string block;
   } rows[] = {
       {"empty", "", "\n"},
-      {"heading", Text(support::kHeadingGbk), support::kHeadingLineUtf8},
-      {"lines", Text("\r\n\r\n" + support::kLabelsGbk.age + "18\r\nb\r\n"),
-       support::kLabelsUtf8.age + "18\nb\n"},
+      {"heading", Text(kit::kHeadingGbk), kit::kHeadingLineUtf8},
+      {"lines", Text("\r\n\r\n" + kit::kLabelsGbk.age + "18\r\nb\r\n"),
+       kit::kLabelsUtf8.age + "18\nb\n"},
       {"an empty line inside stays", "\r\n\r\na\r\n\r\nb\r\n", "a\n\nb\n"},
       {"controls from the answer", "\r\n\r\na\x1B[2Jb\rc\td\x7F\r\n", "a?[2Jb?c\td?\n"},
   };

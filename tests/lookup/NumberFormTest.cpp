@@ -6,7 +6,7 @@
 
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupRun.h"
-#include "app/lookup/NumberForm.h"
+#include "app/query/NumberForm.h"
 
 namespace idq {
 namespace {

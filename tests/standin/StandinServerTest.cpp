@@ -9,18 +9,18 @@
 
 #include "json/JsonDocument.h"
 #include "standin/StandinService.h"
-#include "tests/support/LoopbackClient.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/LoopbackClient.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
 #include "text/CodePage.h"
 
 namespace idq {
 namespace {
 
 using namespace std::chrono_literals;
-using support::LoopbackClient;
-using support::SilentClients;
-using support::StandinProcess;
+using kit::LoopbackClient;
+using kit::SilentClients;
+using kit::StandinProcess;
 
 constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
 constexpr const char* kNumber = "110101199003071234";
@@ -34,7 +34,7 @@ std::string lookupRequest(const std::string& query) {
 
 // The whole answer to one request on a fresh connection; empty when there is none in time.
 std::string exchange(int port, const std::string& request) {
-  return support::exchange(port, request, kDeadline);
+  return kit::exchange(port, request, kDeadline);
 }
 
 std::string bodyOf(const std::string& answer) {
@@ -79,7 +79,7 @@ class StandinServerTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode)); }
   void TearDown() override { standin_.stop(); }
 
-  support::TemporaryFolder folder_;
+  kit::TemporaryFolder folder_;
   StandinProcess standin_;
 };
 
