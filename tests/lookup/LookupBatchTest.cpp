@@ -236,7 +236,7 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
               std::string::npos)
         << said;
     EXPECT_NE(said.find("6 numbers: 3 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 3 not looked up\n"),
+                        "gave nothing, 3 not looked up; 6 distinct, 3 sent, 3 answered, 0 lost\n"),
               std::string::npos)
         << said;
   }

@@ -171,7 +171,7 @@ TEST_F(StandinServerTest, AnswerIsValidJsonWhateverTheNumberHolds) {
       {"GBK bytes", "%D6%D0", replacement + replacement},
       {"stray byte then digit", "%FF1", replacement + "1"},
       {"valid character kept", "%E4%B8%AD", "\xE4\xB8\xAD"},
-      {"control bytes", "%00%01%1F%7F", "\\u0000\\u0001\\u001f\x7F"},
+      {"control bytes", "%00%01%1F%7F", "\\u0000\\u0001\\u001f\\u007f"},
       {"quotes and backslashes", "%22%5C%27", "\\\"\\\\'"},
       {"percent junk", "%ZZ%4%", "%ZZ%4%"},
       {"percent decoded once", "%2541", "%41"},
