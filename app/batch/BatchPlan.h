@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 
 namespace idq {
 

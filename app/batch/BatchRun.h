@@ -12,6 +12,7 @@ class Settings;
 
 // Lookups at once, 1 to kMaxJobs.
 constexpr int kMaxJobs = 16;
+constexpr int kDefaultJobs = 4;
 
 // What a run's front end is asked and told, on the thread that runs it.
 class BatchEvents {

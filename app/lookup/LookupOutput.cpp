@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 #include "text/CodePage.h"
 #include "text/JsonString.h"
 #include "text/Utf8.h"

@@ -19,8 +19,8 @@
 #include "app/batch/BatchRun.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupWords.h"
+#include "app/query/CardNumber.h"
 #include "app/query/CardQuery.h"
-#include "app/query/CheckCharacter.h"
 #include "app/query/ExitStatus.h"
 #include "app/query/NoticeText.h"
 #include "text/CodePage.h"
@@ -215,7 +215,8 @@ class Batch final : public BatchEvents {
     if (signalNumber_ != 0) return StopRequest::Now;
     signalNumber_ = signal;
     stopWith(Stop::Interrupted);
-    output_.say(words_.interrupted(static_cast<std::size_t>(underWay_)));
+    output_.say(
+        words_.text(MessageId::Interrupted, {std::to_string(static_cast<std::size_t>(underWay_))}));
     return StopRequest::AfterThoseUnderWay;
   }
 
@@ -239,7 +240,7 @@ class Batch final : public BatchEvents {
       ++next_;
       if (!output_.failure().empty()) {
         stopWith(Stop::OutputFailed);
-        output_.say(words_.outputFailed(output_.failure()));
+        output_.say(words_.text(MessageId::OutputFailed, {output_.failure()}));
         break;
       }
     }
@@ -259,8 +260,8 @@ class Batch final : public BatchEvents {
     if (entry.fault != NumberFault::None) {
       ++counts_.refused;
       status_ = std::max<int>(status_, kExitSomeShowedTheHeading);
-      output_.say(where + words_.notLookedUp(words_.refusal(entry.fault)));
-      const std::string_view reason = faultReason(entry.fault);
+      output_.say(where + words_.text(MessageId::NotLookedUp, {words_.refusal(entry.fault)}));
+      const std::string reason = faultReason(entry.fault);
       output_.write(options_.form == OutputForm::Json
                         ? refusedJson(jsonNumber, reason)
                         : gap + heading + words_.refusal(entry.fault) + "\n");
@@ -275,10 +276,10 @@ class Batch final : public BatchEvents {
       countEnd(answer.end());
       if (input.number.size() == 18 && hasCardForm(input.number) &&
           !endsInCheckCharacter(input.number)) {
-        output_.say(where + words_.wrongCheckCharacter());
+        output_.say(where + words_.text(MessageId::WrongCheckCharacter));
       }
       if (answer.end() == QueryEnd::Failed) {
-        output_.say(where + words_.lookupFailed(answer.failure()));
+        output_.say(where + words_.text(MessageId::LookupFailed, {answer.failure()}));
       } else if (answer.end() == QueryEnd::Notice && !noticeShown_) {
         noticeShown_ = true;
         output_.sayRaw(resultBlock(kNoticeText));
@@ -348,10 +349,11 @@ class Batch final : public BatchEvents {
     counts_.lost = counts_.answered - printedAnswers_;
     output_.clearProgress();
     if (stop_ == Stop::GaveNothing && left > 0) {
-      output_.say(words_.stoppedWithNumbersLeft(left));
+      output_.say(words_.text(MessageId::StoppedWithNumbersLeft, {std::to_string(left)}));
     }
     if (stop_ == Stop::CodeRefused && left > 0) {
-      output_.say(words_.stoppedCodeRefused(refusedStatus_, left));
+      output_.say(words_.text(MessageId::StoppedCodeRefused,
+                              {std::to_string(refusedStatus_), std::to_string(left)}));
     }
     if (inputs_.size() > 1 || stop_ == Stop::Interrupted) {
       output_.say(words_.summary(counts_));
@@ -410,14 +412,14 @@ int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const Loo
     const NumberCheck check = checkNumber(input.number, day);
     if (!check.valid) status = kExitSomeShowedTheHeading;
     const std::string number = shownNumber(input.number);
-    const std::string_view reason = faultReason(check.fault);
+    const std::string reason = faultReason(check.fault);
     const bool written = output.write(
         form == OutputForm::Json
             ? checkJson({number, input.line}, check, reason)
             : (i > 0 ? "\n" : "") + words.numberHeading(visibleText(number), input.line, false) +
                   words.checkLines(check));
     if (!written) {
-      output.say(words.outputFailed(output.failure()));
+      output.say(words.text(MessageId::OutputFailed, {output.failure()}));
       return kExitLookupFailed;
     }
   }

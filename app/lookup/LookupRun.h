@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/batch/BatchRun.h"
 #include "app/batch/LookupWorker.h"
 #include "app/lookup/LookupInput.h"
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 
 namespace idq {
 
@@ -17,7 +18,7 @@ enum class OutputForm { Text, Json };
 struct LookupOptions {
   OutputForm form = OutputForm::Text;
   // Lookups at once, 1 to kMaxJobs.
-  int jobs = 4;
+  int jobs = kDefaultJobs;
   FormRule rule = FormRule::CardForm;
 };
 

@@ -36,7 +36,7 @@ void say(const std::string& message) {
 const idq::LookupWords* runWords = nullptr;
 
 void onFatalError(const char* message) {
-  if (runWords != nullptr) say(runWords->fatalError(message));
+  if (runWords != nullptr) say(runWords->catalogue().fatalError(message));
 }
 
 int usageError(const idq::LookupWords& words, const std::string& problem) {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   // A reader that went away is a failed write, said as such, not a silent end.
   std::signal(SIGPIPE, SIG_IGN);
   // Before the settings bring the code into memory.
-  if (!idq::protectProcessSecrets()) say(words.coreDumpsStayOn());
+  if (!idq::protectProcessSecrets()) say(words.text(idq::MessageId::CoreDumpsStayOn));
 
   idq::LookupOptions options;
   bool fromInput = false;
@@ -116,15 +116,16 @@ int main(int argc, char** argv) {
     } else if (!optionsEnd && argument == "-") {
       fromInput = true;
     } else if (!optionsEnd && argument.size() > 1 && argument[0] == '-') {
-      return usageError(words, words.unknownOption(argument));
+      return usageError(words, words.text(idq::MessageId::UnknownOption, {argument}));
     } else {
       inputs.push_back(idq::argumentInput(argument, i));
     }
   }
-  if (fromInput && !inputs.empty()) return usageError(words, words.bothSources());
-  if (!fromInput && inputs.empty()) return usageError(words, words.noNumber());
+  if (fromInput && !inputs.empty())
+    return usageError(words, words.text(idq::MessageId::BothSources));
+  if (!fromInput && inputs.empty()) return usageError(words, words.text(idq::MessageId::NoNumber));
   if (!outputOpen) {
-    say(words.outputFailed(std::strerror(EBADF)));
+    say(words.text(idq::MessageId::OutputFailed, {std::strerror(EBADF)}));
     return idq::kExitLookupFailed;
   }
   if (fromInput) inputs = idq::readInputLines(stdin);
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
     say(words.settingsProblem(settings.problem()));
     return idq::kExitBadSettings;
   }
-  if (settings.readableByOthers()) say(words.settingsReadableByOthers(path));
+  if (settings.readableByOthers())
+    say(words.text(idq::MessageId::SettingsReadableByOthers, {path}));
 
   // Sets up the transfer library once, before the workers make their fetches.
   const idq::WebLookupFetch ready;

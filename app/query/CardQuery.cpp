@@ -5,13 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/query/CardNumber.h"
 #include "text/Ascii.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
-
-constexpr double kTolerance = 0.0000001;
 
 // "\r\n\r\n身份证信息查询"
 const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
@@ -49,20 +48,6 @@ Text percentEncodeQueryValue(const Text& value) {
                             byte == '_' || byte == '~';
     return !unreserved;
   }));
-}
-
-bool digitGroupsPass(const Text& cardNumber) {
-  const double group1 = toNumber(left(cardNumber, 2));
-  if (!(group1 - 89 < -kTolerance)) return false;
-  if (!(group1 - 10 > kTolerance)) return false;
-  const double group2 = toNumber(mid(cardNumber, 3, 2));
-  if (!(group2 - 71 < -kTolerance)) return false;
-  if (!(group2 > kTolerance)) return false;
-  const double group3 = toNumber(mid(cardNumber, 5, 2));
-  if (!(group3 - 100 < -kTolerance)) return false;
-  if (!(group3 > kTolerance)) return false;
-  const double group4 = toNumber(mid(cardNumber, 7, 8));
-  return group4 - 18880101 > kTolerance;
 }
 
 Text answerLines(AnswerDocument& document) {

@@ -57,6 +57,7 @@ enum class MessageId : unsigned char {
   RefusalTooLong,
   RefusalNulByte,
   RefusalNotUtf8,
+  RefusalNotGbk,
   RefusalNotCardForm,
   NotLookedUp,
   StoppedCodeRefused,

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/lookup/LookupOutput.h"
-#include "app/query/CheckCharacter.h"
+#include "app/query/CardNumber.h"
 #include "tests/kit/ShownTexts.h"
 
 namespace idq {

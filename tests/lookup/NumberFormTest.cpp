@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/lookup/LookupInput.h"
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 
 namespace idq {
 namespace {
