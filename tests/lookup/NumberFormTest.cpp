@@ -39,6 +39,19 @@ TEST(NumberFormTest, NumberFaultInItsOrder) {
       {"cut UTF-8", "\xE5\x8C", NumberFault::NotUtf8, NumberFault::NotUtf8},
       {"overlong", "\xC0\xB1", NumberFault::NotUtf8, NumberFault::NotUtf8},
       {"surrogate", "\xED\xA0\x80", NumberFault::NotUtf8, NumberFault::NotUtf8},
+      // Sent under --any, each would reach the service as "?": a paid query for another number.
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "110101199003071233",
+       NumberFault::NotGbk, NumberFault::NotGbk},
+      {"emoji", "11010119900307123\xF0\x9F\x98\x80", NumberFault::NotGbk, NumberFault::NotGbk},
+      {"no-break space inside",
+       "110101\xC2\xA0"
+       "199003071233",
+       NumberFault::NotGbk, NumberFault::NotGbk},
+      {"Chinese GBK holds", "\xE5\x8C\x97\xE4\xBA\xAC", NumberFault::NotCardForm,
+       NumberFault::None},
+      {"a question mark of its own", "1101?", NumberFault::NotCardForm, NumberFault::None},
       {"64 bytes", std::string(64, '1'), NumberFault::NotCardForm, NumberFault::None},
       {"65 bytes", std::string(65, '1'), NumberFault::TooLong, NumberFault::TooLong},
       {"65 bytes cut inside a character", std::string(63, '1') + "\xE5\x8C", NumberFault::TooLong,
