@@ -230,9 +230,11 @@ void StartLoadingTrustStore() {
   std::call_once(started, [] {
     TrustStore::instance().fixBundleName();
     try {
+      // OpenSSL's first context first: made meanwhile, it would slow the handshake that the
+      // store lets go.
       std::thread([] {
-        static_cast<void>(TrustStore::instance().get());
         warmOpenSsl();
+        static_cast<void>(TrustStore::instance().get());
       }).detach();
     } catch (const std::system_error&) {
       // No thread: the first HTTPS transfer loads the store.
