@@ -5,6 +5,7 @@
 #include "web/Url.h"
 #include "web/detail/CurlTransfer.h"
 #include "web/detail/SharePool.h"
+#include "web/detail/TrustStore.h"
 
 namespace idq {
 namespace {
@@ -118,6 +119,11 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
 void PrepareWebRequest() { detail::CurlTransfer::initialise(); }
 
 void PrepareWebTrust() { detail::CurlTransfer::prepareTrust(); }
+
+void LoadWebTrust() {
+  PrepareWebRequest();
+  detail::LoadTrustStore();
+}
 
 void PrepareWebTrustFor(const Text& address) {
   if (UrlEndpointOf(address).secure) PrepareWebTrust();

@@ -75,6 +75,10 @@ void PrepareWebRequest();
 // thread never holds up the end of the process.
 void PrepareWebTrust();
 
+// Loads the CA store now, or waits for the load that PrepareWebTrust started; for a thread with
+// time to spare before its first HTTPS request.
+void LoadWebTrust();
+
 // PrepareWebTrust when `address` is an HTTPS address, as WebRequest would take it; else nothing.
 void PrepareWebTrustFor(const Text& address);
 

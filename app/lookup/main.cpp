@@ -24,6 +24,7 @@
 #include "app/query/ProcessSecrets.h"
 #include "app/settings/Settings.h"
 #include "text/Fatal.h"
+#include "web/WebRequest.h"
 
 namespace {
 
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
   if (settings.readableByOthers())
     say(words.text(idq::MessageId::SettingsReadableByOthers, {path}));
 
+  // The CA store loads while the first connection is made, and every job keeps its connection.
+  idq::PrepareWebTrustFor(settings.baseAddress());
+  idq::SetKeptConnections(options.jobs);
   // Sets up the transfer library once, before the workers make their fetches.
   const idq::WebLookupFetch ready;
   return idq::runLookups(
