@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/lookup/NumberForm.h"
+#include "app/query/NumberForm.h"
 
 namespace idq {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/lookup/LookupWords.h"
 
-#include "app/lookup/NumberForm.h"
-#include "app/query/Settings.h"
+#include "app/query/NumberForm.h"
+#include "app/settings/Settings.h"
 
 namespace idq {
 
@@ -95,9 +95,12 @@ std::string LookupWords::interrupted(std::size_t underWay) const {
 std::string LookupWords::summary(const LookupCounts& counts) const {
   const auto n = [](std::size_t count) { return std::to_string(count); };
   return catalogue_.text(
-      MessageId::Summary,
-      {n(counts.numbers), n(counts.shown), n(counts.heading), n(counts.refused), n(counts.repeats),
-       n(counts.failed), n(counts.gaveNothing), n(counts.notLookedUp)});
+             MessageId::Summary,
+             {n(counts.numbers), n(counts.shown), n(counts.heading), n(counts.refused),
+              n(counts.repeats), n(counts.failed), n(counts.gaveNothing), n(counts.notLookedUp)}) +
+         "; " +
+         catalogue_.text(MessageId::SummaryPaid,
+                         {n(counts.distinct), n(counts.sent), n(counts.answered), n(counts.lost)});
 }
 
 std::string LookupWords::outputFailed(const std::string& reason) const {

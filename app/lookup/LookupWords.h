@@ -22,6 +22,14 @@ struct LookupCounts {
   std::size_t failed = 0;
   std::size_t gaveNothing = 0;
   std::size_t notLookedUp = 0;
+  // Of the distinct numbers: sent at least once; of those, answered with any HTTP status (these
+  // are paid); of those, lost: neither printed nor kept. Abandoned: sent, the answer never
+  // taken (it may have been paid).
+  std::size_t distinct = 0;
+  std::size_t sent = 0;
+  std::size_t answered = 0;
+  std::size_t lost = 0;
+  std::size_t abandoned = 0;
 };
 
 // The command-line lookup's messages from the catalogue, in English or Chinese (UTF-8),

@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/BatchRun.h"
+#include "app/fetch/WebLookupFetch.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupRun.h"
 #include "app/lookup/LookupWords.h"
+#include "app/query/ExitStatus.h"
 #include "app/query/MessageLanguage.h"
 #include "app/query/ProcessSecrets.h"
-#include "app/query/Settings.h"
-#include "app/query/WebLookupFetch.h"
+#include "app/settings/Settings.h"
 #include "text/Fatal.h"
 
 namespace {
@@ -40,7 +42,7 @@ void onFatalError(const char* message) {
 int usageError(const idq::LookupWords& words, const std::string& problem) {
   say(problem);
   std::fputs(words.usage().c_str(), stderr);
-  return idq::kBadSettings;
+  return idq::kExitBadSettings;
 }
 
 // A closed standard stream would be the number the next file or socket gets: results would
@@ -74,7 +76,7 @@ int jobsFrom(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  idq::installOutOfMemoryHandler();
+  idq::installOutOfMemoryHandler("idcard-lookup", idq::kExitFatal);
   const idq::LookupWords words(idq::messageLanguageFromEnvironment());
   runWords = &words;
   idq::setFatalHandler(onFatalError);
@@ -107,10 +109,10 @@ int main(int argc, char** argv) {
       if (options.jobs == 0) return usageError(words, words.badJobs(value));
     } else if (!optionsEnd && (argument == "--help" || argument == "-h")) {
       std::fputs(words.usage().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : idq::kLookupFailed;
+      return std::fflush(stdout) == 0 ? 0 : idq::kExitLookupFailed;
     } else if (!optionsEnd && argument == "--version") {
       std::fputs(words.version().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : idq::kLookupFailed;
+      return std::fflush(stdout) == 0 ? 0 : idq::kExitLookupFailed;
     } else if (!optionsEnd && argument == "-") {
       fromInput = true;
     } else if (!optionsEnd && argument.size() > 1 && argument[0] == '-') {
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
   if (!fromInput && inputs.empty()) return usageError(words, words.noNumber());
   if (!outputOpen) {
     say(words.outputFailed(std::strerror(EBADF)));
-    return idq::kLookupFailed;
+    return idq::kExitLookupFailed;
   }
   if (fromInput) inputs = idq::readInputLines(stdin);
 
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
   // Never a prompt: a script may be running it.
   if (!settings.isValid()) {
     say(words.settingsProblem(settings.problem()));
-    return idq::kBadSettings;
+    return idq::kExitBadSettings;
   }
   if (settings.readableByOthers()) say(words.settingsReadableByOthers(path));
 

@@ -1,7 +1,9 @@
 #include "app/query/CardQuery.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "text/Ascii.h"
 #include "text/TextOps.h"
@@ -32,6 +34,9 @@ constexpr Field kFields[] = {
     {"result.addrCode", " \xD3\xCA\xB1\xE0\xA3\xBA"},                       //  邮编：
 };
 
+constexpr std::size_t kFieldCount = std::size(kFields);
+static_assert(kFieldCount == kCardQueryFieldCount);
+
 // How many fields end each of the four lines.
 constexpr int kLineEnds[] = {2, 4, 7, 9};
 
@@ -61,20 +66,32 @@ bool digitGroupsPass(const Text& cardNumber) {
 }
 
 Text answerLines(AnswerDocument& document) {
+  std::vector<Text> values;
+  values.reserve(kFieldCount);
+  for (const Field& field : kFields) values.push_back(document.GetText(field.path));
+  return CardQueryAnswerText(values);
+}
+
+}  // namespace
+
+Text CardQueryHeading() { return kHeading; }
+
+Text CardQueryFieldPath(std::size_t field) {
+  return field < kFieldCount ? Text(kFields[field].path) : Text();
+}
+
+Text CardQueryAnswerText(const std::vector<Text>& values) {
   Text result = "\r\n\r\n";
-  int field = 0;
+  std::size_t field = 0;
   for (const int lineEnd : kLineEnds) {
     Text line;
-    for (; field < lineEnd; ++field) {
-      const Text value = document.GetText(kFields[field].path);
-      line = concat(line, kFields[field].label, value);
+    for (; field < static_cast<std::size_t>(lineEnd); ++field) {
+      line = concat(line, kFields[field].label, field < values.size() ? values[field] : Text());
     }
     result = concat(result, line, "\r\n");
   }
   return result;
 }
-
-}  // namespace
 
 Text CardQueryLabelTexts() {
   Text texts = kHeading;

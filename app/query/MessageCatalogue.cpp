@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/query/Settings.h"
+#include "app/settings/Settings.h"
 #include "text/Fatal.h"
 
 namespace idq {
@@ -143,6 +143,9 @@ constexpr Wording<MessageId> kMessages[] = {
      "%1 numbers: %2 shown, %3 heading only, %4 refused, %5 repeats, %6 failed, %7 gave "
      "nothing, %8 not looked up",
      "共 %1 个号码：显示 %2，仅标题 %3，拒绝 %4，重复 %5，失败 %6，无回答 %7，未查询 %8"},
+    // Distinct numbers, sent, answered (paid), answered but neither printed nor kept.
+    {MessageId::SummaryPaid, "%1 distinct, %2 sent, %3 answered, %4 lost",
+     "不同号码 %1，已发送 %2，已回答 %3，丢失 %4"},
     {MessageId::OutputFailed, "cannot write to standard output (%1): no further lookup",
      "无法写入标准输出（%1）：不再查询"},
     {MessageId::BadJobs, "--jobs takes a number from 1 to 16, not %1",

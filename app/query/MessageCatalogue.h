@@ -62,6 +62,7 @@ enum class MessageId : unsigned char {
   StoppedCodeRefused,
   Interrupted,
   Summary,
+  SummaryPaid,
   OutputFailed,
   BadJobs,
   CheckForm18,

@@ -22,17 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "app/lookup/CheckCharacter.h"
+#include "app/query/CheckCharacter.h"
 #include "bench/link/LatencyLink.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestAuthority.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/TestAuthority.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using idq::support::ChildProcess;
+using idq::kit::ChildProcess;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 constexpr auto kOneWay = 25ms;
@@ -114,11 +114,11 @@ class Scene {
     chmod(path.c_str(), 0600);
   }
 
-  idq::support::TemporaryFolder folder_;
-  idq::support::TestAuthority authority_;
+  idq::kit::TemporaryFolder folder_;
+  idq::kit::TestAuthority authority_;
   std::vector<std::string> numbers_;
   std::string bundle_;
-  idq::support::StandinProcess standin_;
+  idq::kit::StandinProcess standin_;
   std::unique_ptr<idq::bench::LatencyLink> link_;
   bool ready_ = false;
 };
@@ -159,7 +159,7 @@ void timeRuns(benchmark::State& state, const std::string& name, double floorRtts
         !program.waitExit(std::chrono::minutes(2), status) || status != 0) {
       // Kept for the run: the benchmark library holds on to the text.
       static std::string failure;
-      const std::string said = idq::support::readFile(errors);
+      const std::string said = idq::kit::readFile(errors);
       failure = name + " failed: " + said.substr(0, said.find('\n'));
       return state.SkipWithError(failure.c_str());
     }

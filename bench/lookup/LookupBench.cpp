@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ class Services {
     chmod(path.c_str(), 0600);
   }
 
-  idq::support::TemporaryFolder folder_;
-  idq::support::StandinProcess delayed_;
-  idq::support::StandinProcess quick_;
+  idq::kit::TemporaryFolder folder_;
+  idq::kit::StandinProcess delayed_;
+  idq::kit::StandinProcess quick_;
   bool ready_ = false;
 };
 
@@ -79,7 +79,7 @@ struct Run {
 // idcard-lookup --jobs N - < numbers > /dev/null, timed from spawn to exit, with its peak
 // resident size.
 Run runLookup(const std::string& configHome, const std::string& numbers, int jobs) {
-  idq::support::ChildProcess lookup;
+  idq::kit::ChildProcess lookup;
   lookup.readInputFrom(numbers);
   Run run;
   const auto start = std::chrono::steady_clock::now();

@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "standin/StandinService.h"
-#include "tests/support/LoopbackClient.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/LoopbackClient.h"
+#include "tests/kit/LoopbackServer.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
 
 namespace {
 
-using idq::support::LoopbackServer;
-using idq::support::Reply;
-using idq::support::SilentClients;
-using idq::support::StandinProcess;
+using idq::kit::LoopbackServer;
+using idq::kit::Reply;
+using idq::kit::SilentClients;
+using idq::kit::StandinProcess;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
@@ -54,7 +54,7 @@ class Standin {
   [[nodiscard]] int port() const { return process_.port(); }
 
  private:
-  idq::support::TemporaryFolder folder_;
+  idq::kit::TemporaryFolder folder_;
   StandinProcess process_;
 };
 
@@ -74,7 +74,7 @@ void timeExchanges(benchmark::State& state, int port) {
   double worst = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    const std::string answer = idq::support::exchange(port, lookupRequest(), kDeadline);
+    const std::string answer = idq::kit::exchange(port, lookupRequest(), kDeadline);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (answer.rfind("HTTP/1.1 200", 0) != 0) {
       state.SkipWithError("no answer");

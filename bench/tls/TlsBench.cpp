@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/LoopbackClient.h"
+#include "tests/kit/LoopbackClient.h"
 
 namespace idq::bench {
 namespace {
@@ -29,7 +29,7 @@ std::string readWhole(const std::string& path) {
 
 }  // namespace
 
-BenchBundle::BenchBundle(const support::TestCertificate& certificate) {
+BenchBundle::BenchBundle(const kit::TestCertificate& certificate) {
   if (!certificate.made() || folder_.path().empty()) return;
   path_ = folder_.filePath("ca-bundle.pem");
   const std::string system = readWhole(kSystemBundle);
@@ -38,12 +38,12 @@ BenchBundle::BenchBundle(const support::TestCertificate& certificate) {
   made_ = !system.empty();
 }
 
-support::Reply keptReply(const std::string& body) {
-  return support::Reply{
+kit::Reply keptReply(const std::string& body) {
+  return kit::Reply{
       "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
       "Content-Length: " +
           std::to_string(body.size()) + "\r\n\r\n" + body,
-      0, support::Reply::Then::KeepOpen};
+      0, kit::Reply::Then::KeepOpen};
 }
 
 FloorClient::FloorClient(const std::string& bundle) : secure_(!bundle.empty()) {
@@ -74,7 +74,7 @@ void FloorClient::disconnect() {
 
 bool FloorClient::connectTo(int port) {
   disconnect();
-  socket_ = idq::support::connectLoopback(port);
+  socket_ = idq::kit::connectLoopback(port);
   if (socket_ < 0) return false;
   const int on = 1;
   setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

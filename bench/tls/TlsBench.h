@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/LoopbackServer.h"
+#include "tests/kit/TemporaryFolder.h"
 
 namespace idq::bench {
 
@@ -13,7 +13,7 @@ namespace idq::bench {
 // in a temporary folder removed again at the end.
 class BenchBundle {
  public:
-  explicit BenchBundle(const support::TestCertificate& certificate);
+  explicit BenchBundle(const kit::TestCertificate& certificate);
   BenchBundle(const BenchBundle&) = delete;
   BenchBundle& operator=(const BenchBundle&) = delete;
 
@@ -21,13 +21,13 @@ class BenchBundle {
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
-  support::TemporaryFolder folder_;
+  kit::TemporaryFolder folder_;
   std::string path_;
   bool made_ = false;
 };
 
 // An answer that keeps the connection open, as a service does by default.
-support::Reply keptReply(const std::string& body);
+kit::Reply keptReply(const std::string& body);
 
 // The floor of a lookup: a plain client (OpenSSL with its store loaded once, or a bare socket)
 // that sends a request on a kept connection and reads the answer to its declared length.

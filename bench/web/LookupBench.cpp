@@ -19,20 +19,20 @@
 #include <string>
 #include <vector>
 
-#include "app/query/WebLookupFetch.h"
+#include "app/fetch/WebLookupFetch.h"
 #include "bench/tls/TlsBench.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/LoopbackServer.h"
+#include "tests/kit/TemporaryFolder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using idq::bench::BenchBundle;
 using idq::bench::FloorClient;
-using idq::support::ChildProcess;
-using idq::support::LoopbackServer;
-using idq::support::TestCertificate;
+using idq::kit::ChildProcess;
+using idq::kit::LoopbackServer;
+using idq::kit::TestCertificate;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
@@ -96,7 +96,7 @@ struct Session {
   BenchBundle bundle;
   LoopbackServer plain;
   LoopbackServer secure;
-  idq::support::TemporaryFolder temporary;
+  idq::kit::TemporaryFolder temporary;
   const std::string folder = temporary.path();
   std::string problem;
 };

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "bench/tls/TlsBench.h"
-#include "tests/support/LoopbackServer.h"
+#include "tests/kit/LoopbackServer.h"
 #include "web/WebRequest.h"
 
 namespace {
 
-using idq::support::LoopbackServer;
-using idq::support::Reply;
+using idq::kit::LoopbackServer;
+using idq::kit::Reply;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kBodySize = 100ull * 1024 * 1024;
@@ -44,7 +44,7 @@ LoopbackServer& server() {
   return instance;
 }
 
-idq::support::Reply declaredBody() {
+idq::kit::Reply declaredBody() {
   return Reply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n",
                kBodySize, Reply::Then::KeepOpen};
 }
@@ -52,7 +52,7 @@ idq::support::Reply declaredBody() {
 // The HTTPS services: one for WebRequest, whose connection stays in its pool, and its twin for
 // the floor's kept connection (each serves one connection at a time).
 struct SecureServices {
-  idq::support::TestCertificate certificate;
+  idq::kit::TestCertificate certificate;
   idq::bench::BenchBundle bundle{certificate};
   LoopbackServer subject{[](const std::string&) { return declaredBody(); }, &certificate};
   LoopbackServer floor{[](const std::string&) { return declaredBody(); }, &certificate};

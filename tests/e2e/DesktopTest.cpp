@@ -13,35 +13,35 @@
 #include <map>
 #include <optional>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ShownTexts.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/XDesktop.h"
-#include "tests/support/XWatch.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/ShownTexts.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/XDesktop.h"
+#include "tests/kit/XWatch.h"
 
 namespace idq::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using support::ChildProcess;
-using support::readFile;
-using support::runCommand;
-using support::StandinProcess;
-using support::waitFor;
+using kit::ChildProcess;
+using kit::readFile;
+using kit::runCommand;
+using kit::StandinProcess;
+using kit::waitFor;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
-constexpr int kScreenWidth = support::XDesktop::kScreenWidth;
-constexpr int kScreenHeight = support::XDesktop::kScreenHeight;
+constexpr int kScreenWidth = kit::XDesktop::kScreenWidth;
+constexpr int kScreenHeight = kit::XDesktop::kScreenHeight;
 
 // The label's texts as the program paints them (UTF-8).
-const std::string kHeading = support::kHeadingUtf8;
+const std::string kHeading = kit::kHeadingUtf8;
 // What the stand-in's answer for 110101199003071234 paints.
-const std::string kBeijingLines = support::shownUtf8(support::beijingAnswer("110101199003071234"));
+const std::string kBeijingLines = kit::shownUtf8(kit::beijingAnswer("110101199003071234"));
 
 // The one connection that gives the tests' input, as a user would (XTest).
-support::XWatch& input() {
-  static support::XWatch watch;
+kit::XWatch& input() {
+  static kit::XWatch watch;
   return watch;
 }
 
@@ -55,7 +55,7 @@ class XServer : public ::testing::Environment {
   void TearDown() override { desktop_.stop(); }
 
  private:
-  support::XDesktop desktop_;
+  kit::XDesktop desktop_;
 };
 
 struct Geometry {
@@ -234,23 +234,23 @@ class DesktopTest : public ::testing::Test {
 
   // Starts stand-in and program as startConfigured does, watched, and types the number into
   // the edit box with XTest; gives the query window, or 0.
-  std::uint32_t startWatchedAndTypeNumber(support::XWatch& watch,
+  std::uint32_t startWatchedAndTypeNumber(kit::XWatch& watch,
                                           const std::vector<std::string>& switches) {
     const std::string address = startStandin(switches);
     writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
                   "\n");
     startProgram();
-    const auto start = support::Clock::now();
+    const auto start = kit::Clock::now();
     const auto managed = watch.nextWindow(start + 10s);
     if (!managed) return 0;
     const std::uint32_t window = managed->id;
     if (!watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) return 0;
     if (!waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s)) return 0;
     // The window moves once more when the frame is known; the input goes where it then is.
-    watch.settle(300ms, support::Clock::now() + 5s);
+    watch.settle(300ms, kit::Clock::now() + 5s);
     static_cast<void>(watch.click(window, 188, 68));
     watch.type("110101199003071234");
-    watch.settle(200ms, support::Clock::now() + 2s);
+    watch.settle(200ms, kit::Clock::now() + 2s);
     return window;
   }
 
@@ -258,7 +258,7 @@ class DesktopTest : public ::testing::Test {
     return waitFor([&] { return readFile(paintedPath()) == expected; }, 10s);
   }
 
-  support::TemporaryFolder temporary_;
+  kit::TemporaryFolder temporary_;
   const std::string folder_ = temporary_.path();
   StandinProcess standin_;
   ChildProcess program_;
@@ -362,7 +362,7 @@ TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
   // A second lookup replaces the first; a number failing the digit groups shows the heading.
   clearCardNumber(window);
   typeAndClick(window, "440304198812120022");
-  EXPECT_TRUE(paintedIs(support::shownUtf8(support::shenzhenAnswer("440304198812120022"))))
+  EXPECT_TRUE(paintedIs(kit::shownUtf8(kit::shenzhenAnswer("440304198812120022"))))
       << readFile(paintedPath());
   clearCardNumber(window);
   typeAndClick(window, "101010199003071234");
@@ -411,7 +411,7 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
 
 // While the service takes its time, the window answers an expose with a repaint.
 TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
-  support::XWatch watch;
+  kit::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
   // Longer than the test: the answer never comes while it runs.
   const std::uint32_t window = startWatchedAndTypeNumber(watch, {"--delay-ms", "60000"});
@@ -420,7 +420,7 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
   ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s)) << "no lookup";
 
   // The label is covered and uncovered again while the lookup waits, and it is drawn again.
-  const support::XArea label{32, 104, 312, 104};
+  const kit::XArea label{32, 104, 312, 104};
   const auto uncovered = watch.expose(window, label);
   EXPECT_TRUE(watch.drawnAt(window, label, uncovered, uncovered + 10s))
       << "no repaint after the expose";
@@ -430,7 +430,7 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
 
 // While the service takes its time, a second click starts no second lookup, then or later.
 TEST_F(DesktopTest, ASecondClickDuringALookupStartsNoOther) {
-  support::XWatch watch;
+  kit::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
   const std::uint32_t window =
       startWatchedAndTypeNumber(watch, {"--delay-ms", "2000", "--log-lookups"});
@@ -455,7 +455,7 @@ TEST_F(DesktopTest, ASecondClickDuringALookupStartsNoOther) {
 // Closing the window during a lookup, in each way a user can, ends the program at once: the
 // lookup is given up and nothing more is shown.
 TEST_F(DesktopTest, ClosingDuringALookupEndsTheProgramShowingNothingMore) {
-  support::XWatch watch;
+  kit::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
   const struct {
     const char* name;

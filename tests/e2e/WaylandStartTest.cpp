@@ -8,23 +8,23 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
 
 namespace idq::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using support::ChildProcess;
-using support::readFile;
-using support::waitFor;
+using kit::ChildProcess;
+using kit::readFile;
+using kit::waitFor;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 constexpr const char* kSocket = "idq-test-wayland";
 
 TEST(WaylandStartTest, ComesUpAsAWaylandClientAndEndsOnTerm) {
-  support::TemporaryFolder folder;
+  kit::TemporaryFolder folder;
   const std::string runtime = folder.filePath("runtime");
   const std::string config = folder.filePath("config");
   std::filesystem::create_directories(runtime);
@@ -32,7 +32,7 @@ TEST(WaylandStartTest, ComesUpAsAWaylandClientAndEndsOnTerm) {
   for (const std::string& path : {runtime, config, config + "/idcard-query"})
     chmod(path.c_str(), 0700);
 
-  support::StandinProcess standin;
+  kit::StandinProcess standin;
   ASSERT_TRUE(standin.start(IDQ_STANDIN_PATH, folder.path(), kCode));
   const std::string settings = config + "/idcard-query/settings.ini";
   std::ofstream(settings) << "[service]\nappCode = " << kCode

@@ -8,27 +8,27 @@
 #include <fstream>
 #include <string>
 
+#include "app/fetch/WebLookupFetch.h"
 #include "app/query/AppState.h"
 #include "app/query/CardQuery.h"
 #include "app/query/JsonAnswerDocument.h"
 #include "app/query/Utf8ToLocal.h"
-#include "app/query/WebLookupFetch.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/QueryFakes.h"
-#include "tests/support/ShownTexts.h"
+#include "tests/kit/LoopbackServer.h"
+#include "tests/kit/QueryFakes.h"
+#include "tests/kit/ShownTexts.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
-using support::FixedView;
-using support::LoopbackServer;
-using support::Reply;
+using kit::FixedView;
+using kit::LoopbackServer;
+using kit::Reply;
 using namespace std::string_literals;
 
 constexpr std::size_t kMiB = 1 << 20;
 const char* const kNumber = "110101199003071234";
-const Text kHeading(support::kHeadingGbk);
+const Text kHeading(kit::kHeadingGbk);
 
 // A realistic answer in UTF-8, with the card number's value left to the caller.
 std::string answerWithCardNo(const std::string& cardNo) {
@@ -42,7 +42,7 @@ std::string answerWithCardNo(const std::string& cardNo) {
 }
 
 Reply okWith(const std::string& body, const std::string& extraHeaderLines = "") {
-  return support::okReply(body, extraHeaderLines);
+  return kit::okReply(body, extraHeaderLines);
 }
 
 // Peak resident memory of this process so far, in MiB.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/query/WebLookupFetch.h"
+#include "app/fetch/WebLookupFetch.h"
+#include "tests/kit/LoopbackServer.h"
 #include "tests/lookup/LookupProgramFixture.h"
-#include "tests/support/LoopbackServer.h"
 
 namespace idq::lookuptest {
 namespace {
@@ -62,8 +62,8 @@ TEST_F(LookupProgramTest, KeepsInputOrderWithJobs) {
 }
 
 TEST_F(LookupProgramTest, LooksUpARepeatedNumberOnce) {
-  support::LoopbackServer server(
-      [](const std::string& request) { return support::Reply{answerFor(cardNumberOf(request))}; });
+  kit::LoopbackServer server(
+      [](const std::string& request) { return kit::Reply{answerFor(cardNumberOf(request))}; });
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const Outcome json = run({"--json", "--any", kBeijing, kShenzhen, kBeijing, kBeijing});
   EXPECT_EQ(server.requests().size(), 2u);
@@ -84,15 +84,15 @@ TEST_F(LookupProgramTest, LooksUpARepeatedNumberOnce) {
   const Outcome text = run({"-"}, "110101199003071233\n110101199003071233\n");
   EXPECT_EQ(server.requests().size(), 3u);
   EXPECT_NE(text.out.find("\n110101199003071233 (line 2, a repeat: not looked up again)\n" +
-                          support::kLabelsUtf8.cardNumber + "110101199003071233"),
+                          kit::kLabelsUtf8.cardNumber + "110101199003071233"),
             std::string::npos)
       << text.out;
 }
 
 // Only a number of the form of a card number is paid for, unless --any says otherwise.
 TEST_F(LookupProgramTest, RefusesANumberWithoutTheFormUnlessAny) {
-  support::LoopbackServer server(
-      [](const std::string& request) { return support::Reply{answerFor(cardNumberOf(request))}; });
+  kit::LoopbackServer server(
+      [](const std::string& request) { return kit::Reply{answerFor(cardNumberOf(request))}; });
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const std::vector<std::string> notNumbers = {
       "abc", "", "1101011990030712", "11010119900307123300", "11010119900307123Y", "１１０１０１"};
@@ -215,28 +215,28 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
     writeSettings(kCode, server.address());
     std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--jobs", "2"};
     arguments.insert(arguments.end(), numbers.begin(), numbers.end());
-    support::ChildProcess program;
+    kit::ChildProcess program;
     const std::string err = folder_.filePath("err");
     ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"), err));
     // The first is answered at once; then two are held under way.
-    ASSERT_TRUE(support::waitFor([&] { return server.numbers().size() == 3; }, 20s));
+    ASSERT_TRUE(kit::waitFor([&] { return server.numbers().size() == 3; }, 20s));
     kill(program.pid(), row.signal);
-    EXPECT_TRUE(support::waitFor(
-        [&] { return support::readFile(err).find("interrupted") != std::string::npos; }, 20s));
+    EXPECT_TRUE(kit::waitFor(
+        [&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s));
     gate.open();
     int status = -1;
     ASSERT_TRUE(program.waitExit(30s, status));
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(server.numbers().size(), 3u) << "no lookup after the interrupt";
-    EXPECT_EQ(printedNumbers(support::readFile(folder_.filePath("out"))),
+    EXPECT_EQ(printedNumbers(kit::readFile(folder_.filePath("out"))),
               std::vector<std::string>(numbers.begin(), numbers.begin() + 3));
-    const std::string said = support::readFile(err);
+    const std::string said = kit::readFile(err);
     EXPECT_NE(said.find("idcard-lookup: interrupted: no further lookup; waiting for the 2 under "
                         "way\n"),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("6 numbers: 3 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 3 not looked up\n"),
+                        "gave nothing, 3 not looked up; 6 distinct, 3 sent, 3 answered, 0 lost\n"),
               std::string::npos)
         << said;
   }
@@ -246,9 +246,8 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
 TEST_F(LookupProgramTest, ARefusedCodeStopsTheRun) {
   for (const int status : {401, 403}) {
     SCOPED_TRACE(status);
-    support::LoopbackServer server([status](const std::string&) {
-      return support::Reply{httpReply(status, "{\"msg\":\"no\"}")};
-    });
+    kit::LoopbackServer server(
+        [status](const std::string&) { return kit::Reply{httpReply(status, "{\"msg\":\"no\"}")}; });
     writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
     const Outcome outcome = run({"--jobs", "4", kBeijing, kShenzhen, kDongcheng1949});
     EXPECT_EQ(outcome.status, 4);
@@ -282,11 +281,11 @@ TEST_F(LookupProgramTest, ABusyServiceIsWaitedFor) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::atomic<int> answers{0};
-    support::LoopbackServer server([&](const std::string& request) {
+    kit::LoopbackServer server([&](const std::string& request) {
       if (answers++ < row.busyAnswers) {
-        return support::Reply{httpReply(row.status, "busy", row.retryAfter)};
+        return kit::Reply{httpReply(row.status, "busy", row.retryAfter)};
       }
-      return support::Reply{answerFor(cardNumberOf(request))};
+      return kit::Reply{answerFor(cardNumberOf(request))};
     });
     writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
     const Outcome outcome = run({"--json", kBeijing});
@@ -318,7 +317,7 @@ TEST(BusyAnswerTest, TheFetchKeepsRetryAfter) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string reply = httpReply(429, "busy", row.headerLines);
-    support::LoopbackServer server([&reply](const std::string&) { return support::Reply{reply}; });
+    kit::LoopbackServer server([&reply](const std::string&) { return kit::Reply{reply}; });
     WebLookupFetch fetch;
     const FetchResult result =
         fetch.fetch(Text(server.url("/IDcard?cardno=1")), Text("Authorization:APPCODE x"));

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/lookup/CheckCharacter.h"
 #include "app/lookup/LookupOutput.h"
-#include "tests/support/ShownTexts.h"
+#include "app/query/CheckCharacter.h"
+#include "tests/kit/ShownTexts.h"
 
 namespace idq {
 namespace {
@@ -45,39 +45,15 @@ TEST(LookupOutputTest, ResultBlockIsTheLabelTextForATerminal) {
     std::string block;
   } rows[] = {
       {"empty", "", "\n"},
-      {"heading", Text(support::kHeadingGbk), support::kHeadingLineUtf8},
-      {"lines", Text("\r\n\r\n" + support::kLabelsGbk.age + "18\r\nb\r\n"),
-       support::kLabelsUtf8.age + "18\nb\n"},
+      {"heading", Text(kit::kHeadingGbk), kit::kHeadingLineUtf8},
+      {"lines", Text("\r\n\r\n" + kit::kLabelsGbk.age + "18\r\nb\r\n"),
+       kit::kLabelsUtf8.age + "18\nb\n"},
       {"an empty line inside stays", "\r\n\r\na\r\n\r\nb\r\n", "a\n\nb\n"},
       {"controls from the answer", "\r\n\r\na\x1B[2Jb\rc\td\x7F\r\n", "a?[2Jb?c\td?\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(resultBlock(row.label), row.block);
-  }
-}
-
-TEST(LookupOutputTest, JsonStringEscapes) {
-  const struct {
-    const char* name;
-    std::string utf8;
-    const char* literal;
-  } rows[] = {
-      {"empty", "", "\"\""},
-      {"plain", "110101", "\"110101\""},
-      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"line breaks and tab", "a\r\nb\tc", "\"a\\r\\nb\\tc\""},
-      {"other controls", std::string("a\x01\x1F", 3), "\"a\\u0001\\u001f\""},
-      {"chinese", "北京市", "\"北京市\""},
-      {"invalid UTF-8",
-       "a\xFF"
-       "b",
-       "\"a\xEF\xBF\xBD"
-       "b\""},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(jsonString(row.utf8), row.literal);
   }
 }
 

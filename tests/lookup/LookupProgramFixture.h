@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ShownTexts.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/ShownTexts.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
 
 namespace idq::lookuptest {
 
@@ -40,11 +40,11 @@ constexpr const char* kDongcheng1949 = "11010519491231002X";
 constexpr const char* kFailsTheDigitGroups = "101010199003071233";
 
 inline const std::string kBeijingLines =
-    support::resultLines(support::kLabelsUtf8, support::beijingAnswer(kBeijing), "\n");
+    kit::resultLines(kit::kLabelsUtf8, kit::beijingAnswer(kBeijing), "\n");
 inline const std::string kShenzhenLines =
-    support::resultLines(support::kLabelsUtf8, support::shenzhenAnswer(kShenzhen), "\n");
-inline const std::string kHeadingLine = support::kHeadingLineUtf8;
-inline const std::string kNotice = support::kNoticeUtf8 + "\n";
+    kit::resultLines(kit::kLabelsUtf8, kit::shenzhenAnswer(kShenzhen), "\n");
+inline const std::string kHeadingLine = kit::kHeadingLineUtf8;
+inline const std::string kNotice = kit::kNoticeUtf8 + "\n";
 
 // A block as printed: the line naming the number, then what the label shows.
 inline std::string block(const std::string& firstLine, const std::string& lines) {
@@ -238,19 +238,19 @@ class LookupProgramTest : public ::testing::Test {
   Outcome runTo(const std::vector<std::string>& argv, const std::string& outPath,
                 const std::string& language = "C.UTF-8", const std::string& errPath = "") {
     const std::string err = errPath.empty() ? folder_.filePath("err") : errPath;
-    support::ChildProcess program;
+    kit::ChildProcess program;
     Outcome outcome;
     EXPECT_TRUE(program.start(argv, environment(language), outPath, err));
     EXPECT_TRUE(program.waitExit(60s, outcome.status)) << "the program did not end";
-    if (outPath.rfind("/dev/", 0) != 0) outcome.out = support::readFile(outPath);
-    if (err.rfind("/dev/", 0) != 0) outcome.err = support::readFile(err);
+    if (outPath.rfind("/dev/", 0) != 0) outcome.out = kit::readFile(outPath);
+    if (err.rfind("/dev/", 0) != 0) outcome.err = kit::readFile(err);
     EXPECT_EQ(outcome.out.find(kCode), std::string::npos) << "the code must never show";
     EXPECT_EQ(outcome.err.find(kCode), std::string::npos) << "the code must never show";
     return outcome;
   }
 
-  support::TemporaryFolder folder_;
-  support::StandinProcess standin_;
+  kit::TemporaryFolder folder_;
+  kit::StandinProcess standin_;
   // Variables set for the program on top of those above.
   std::map<std::string, std::string> overrides_;
 };

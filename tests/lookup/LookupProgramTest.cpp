@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/LoopbackServer.h"
 #include "tests/lookup/LookupProgramFixture.h"
-#include "tests/support/LoopbackServer.h"
 
 namespace idq::lookuptest {
 namespace {
@@ -58,8 +58,11 @@ TEST_F(LookupProgramTest, ExitStatusIsTheHighestThatApplies) {
       EXPECT_EQ(outcome.err, kNotice);
     }
     if (row.status == 0) {
-      EXPECT_EQ(outcome.err, summary("2 numbers: 2 shown, 0 heading only, 0 refused, 0 repeats, "
-                                     "0 failed, 0 gave nothing, 0 not looked up"));
+      EXPECT_EQ(
+          outcome.err,
+          summary(
+              "2 numbers: 2 shown, 0 heading only, 0 refused, 0 repeats, "
+              "0 failed, 0 gave nothing, 0 not looked up; 2 distinct, 2 sent, 2 answered, 0 lost"));
     }
   }
 }
@@ -121,7 +124,7 @@ TEST_F(LookupProgramTest, ReadsNumbersFromStandardInput) {
             "idcard-lookup: line 6: the last character is not the check character of an "
             "18-digit number; looking it up all the same\n" +
                 summary("4 numbers: 3 shown, 1 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 0 not looked up"));
+                        "gave nothing, 0 not looked up; 4 distinct, 4 sent, 4 answered, 0 lost"));
 }
 
 TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
@@ -142,9 +145,9 @@ TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
 
 // Each number costs a paid query: one request each, and none after the first empty answer.
 TEST_F(LookupProgramTest, StopsAtTheFirstEmptyAnswer) {
-  support::LoopbackServer server([](const std::string& request) {
+  kit::LoopbackServer server([](const std::string& request) {
     const bool empty = request.find("cardno=440304") != std::string::npos;
-    return support::okReply(empty ? "" : "{\"result\":{\"cardNo\":\"x\"}}");
+    return kit::okReply(empty ? "" : "{\"result\":{\"cardNo\":\"x\"}}");
   });
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const struct {
@@ -180,7 +183,7 @@ TEST_F(LookupProgramTest, StopsAtTheFirstEmptyAnswer) {
                   "idcard-lookup: stopped at the first empty answer (the balance is probably used "
                   "up): 2 more not looked up\n" +
                   summary("4 numbers: 1 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 1 "
-                          "gave nothing, 2 not looked up"));
+                          "gave nothing, 2 not looked up; 3 distinct, 2 sent, 2 answered, 0 lost"));
   }
 }
 
@@ -269,8 +272,8 @@ TEST_F(LookupProgramTest, NoServiceFailsEveryNumberWithoutTheNotice) {
 // Standard output on a full disk or closed: the first failed write ends the run, said in one
 // line, and no lookup follows it.
 TEST_F(LookupProgramTest, StopsAtTheFirstFailedWrite) {
-  support::LoopbackServer server(
-      [](const std::string&) { return support::okReply("{\"result\":{\"cardNo\":\"x\"}}"); });
+  kit::LoopbackServer server(
+      [](const std::string&) { return kit::okReply("{\"result\":{\"cardNo\":\"x\"}}"); });
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const struct {
     const char* name;
@@ -304,8 +307,8 @@ TEST_F(LookupProgramTest, StopsAtTheFirstFailedWrite) {
 // A number is sent exactly as given or not at all: a NUL byte, bytes that are not UTF-8 and
 // more than 64 bytes are each refused in one line naming where, and the run goes on.
 TEST_F(LookupProgramTest, RefusesANumberThatCannotBeSentAsGiven) {
-  support::LoopbackServer server(
-      [](const std::string&) { return support::okReply("{\"result\":{\"cardNo\":\"x\"}}"); });
+  kit::LoopbackServer server(
+      [](const std::string&) { return kit::okReply("{\"result\":{\"cardNo\":\"x\"}}"); });
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const std::string longLine(2000000, '1');
   std::string input = std::string(kBeijing) + "\n1101011990" + std::string(1, '\0') + "03071233\n" +
@@ -384,32 +387,30 @@ TEST_F(LookupProgramTest, EchoesNoControlBytes) {
 
 // Line breaks inside an answer's value cannot make one lookup look like two.
 TEST_F(LookupProgramTest, AnAnswerCannotForgeASecondBlock) {
-  support::LoopbackServer server([](const std::string&) {
-    return support::okReply(
+  kit::LoopbackServer server([](const std::string&) {
+    return kit::okReply(
         "{\"result\":{\"cardNo\":\"110101199003071233\",\"sex\":\"男\\n\\n440304198812120025\\n" +
-            support::kLabelsUtf8.cardNumber +
+            kit::kLabelsUtf8.cardNumber +
             "440304198812120025\",\"area\":\"a\\r\\nb\\u2028c\\u001b[2Jd\\te\"}}",
         "Content-Type: application/json; charset=utf-8\r\n");
   });
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const Outcome outcome = run({kBeijing});
   EXPECT_EQ(outcome.status, 0);
-  support::ResultFields shown;
+  kit::ResultFields shown;
   shown.cardNumber = kBeijing;
-  shown.sex =
-      "男\\n\\n440304198812120025\\n" + support::kLabelsUtf8.cardNumber + "440304198812120025";
+  shown.sex = "男\\n\\n440304198812120025\\n" + kit::kLabelsUtf8.cardNumber + "440304198812120025";
   shown.area = "a\\r\\nb?c\\x1b[2Jd\\te";
-  EXPECT_EQ(outcome.out, block(kBeijing, support::resultLines(support::kLabelsUtf8, shown, "\n")));
+  EXPECT_EQ(outcome.out, block(kBeijing, kit::resultLines(kit::kLabelsUtf8, shown, "\n")));
   // JSON keeps the value as the service gave it.
   const Outcome json = run({"--json", kBeijing});
-  EXPECT_NE(
-      json.out.find("\"sex\":\"男\\n\\n440304198812120025\\n" + support::kLabelsUtf8.cardNumber),
-      std::string::npos)
+  EXPECT_NE(json.out.find("\"sex\":\"男\\n\\n440304198812120025\\n" + kit::kLabelsUtf8.cardNumber),
+            std::string::npos)
       << json.out;
 }
 
 TEST(LookupProgramLinkTest, LinksNoQt) {
-  const std::string libraries = support::runCommand(std::string("ldd ") + IDQ_LOOKUP_PATH);
+  const std::string libraries = kit::runCommand(std::string("ldd ") + IDQ_LOOKUP_PATH);
   ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
   EXPECT_EQ(libraries.find("libQt"), std::string::npos) << libraries;
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/lookup/LookupWords.h"
-#include "app/query/Settings.h"
-#include "tests/support/SettingsProblems.h"
+#include "app/settings/Settings.h"
+#include "tests/kit/SettingsProblems.h"
 
 namespace idq {
 namespace {
@@ -20,16 +20,16 @@ std::string without(std::string text, const std::string& shown) {
 
 // A path holding place-holder marks is shown as it is, never filled in a second time.
 TEST(LookupWordsTest, PathsShowExactlyAsTheyAre) {
-  const std::string& folder = support::kMarkedFolder;
-  const std::string& file = support::kMarkedFile;
+  const std::string& folder = kit::kMarkedFolder;
+  const std::string& file = kit::kMarkedFile;
   for (const MessageLanguage language : {MessageLanguage::English, MessageLanguage::Chinese}) {
     SCOPED_TRACE(language == MessageLanguage::English ? "English" : "Chinese");
     const LookupWords words(language);
-    for (const SettingsProblem& problem : support::everyMarkedSettingsProblem()) {
+    for (const SettingsProblem& problem : kit::everyMarkedSettingsProblem()) {
       SCOPED_TRACE(static_cast<int>(problem.fault));
       const std::string said = words.settingsProblem(problem);
       EXPECT_NE(said.find(file), std::string::npos) << said;
-      if (support::namesFolder(problem)) {
+      if (kit::namesFolder(problem)) {
         EXPECT_NE(without(said, file).find(folder), std::string::npos) << said;
       }
       EXPECT_EQ(without(without(said, file), folder).find('%'), std::string::npos) << said;

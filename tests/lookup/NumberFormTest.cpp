@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "app/lookup/LookupInput.h"
-#include "app/lookup/LookupRun.h"
-#include "app/lookup/NumberForm.h"
+#include "app/query/NumberForm.h"
 
 namespace idq {
 namespace {
@@ -121,32 +120,6 @@ TEST(LookupInputTest, ReadsOneNumberPerLineWithItsLine) {
   EXPECT_EQ(argument.number, " 1 ") << "an argument is taken as given";
   EXPECT_EQ(argument.argument, 3);
   EXPECT_EQ(argument.line, 0);
-}
-
-TEST(BusyWaitTest, WaitsAsTheServiceAsksWithinTheBound) {
-  constexpr long long kNow = 1798675200;  // Thu, 31 Dec 2026 00:00:00 GMT
-  const struct {
-    const char* name;
-    const char* retryAfter;
-    int tries;
-    int seconds;
-  } rows[] = {
-      {"none: one second", "", 1, 1},
-      {"none: doubling", "", 2, 2},
-      {"none: doubling again", "", 3, 4},
-      {"seconds", "7", 1, 7},
-      {"zero", "0", 1, 0},
-      {"beyond the bound", "120", 1, kMaxBusyWaitSeconds},
-      {"a huge number", "99999999999999999999999", 1, kMaxBusyWaitSeconds},
-      {"an HTTP date", "Thu, 31 Dec 2026 00:00:05 GMT", 1, 5},
-      {"a date past", "Wed, 30 Dec 2026 00:00:05 GMT", 1, 0},
-      {"junk", "soon", 2, 2},
-      {"negative", "-5", 1, 1},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(busyWaitSeconds(Text(row.retryAfter), row.tries, kNow), row.seconds);
-  }
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include "app/query/JsonAnswerDocument.h"
 #include "app/query/Utf8ToLocal.h"
 #include "json/JsonDocument.h"
-#include "tests/support/QueryFakes.h"
-#include "tests/support/ShownTexts.h"
+#include "tests/kit/QueryFakes.h"
+#include "tests/kit/ShownTexts.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
-using support::FixedFetch;
-using support::FixedView;
+using kit::FixedFetch;
+using kit::FixedView;
 
 TEST(Utf8ToLocal, Decodes) {
   struct Case {
@@ -100,10 +100,10 @@ QueryRun runQuery(const std::string& body) {
   return {view.shown, view.noticed};
 }
 
-const Text kHeading(support::kHeadingGbk);
+const Text kHeading(kit::kHeadingGbk);
 
 TEST(CardQueryEndToEnd, AnswerBecomesTheLabelText) {
-  const Text expected(support::shownGbk({
+  const Text expected(kit::shownGbk({
       "110101199003074514",
       "\xC4\xD0",  // 男
       "36",

@@ -6,24 +6,24 @@
 #include <vector>
 
 #include "app/query/CardQuery.h"
-#include "tests/support/QueryFakes.h"
-#include "tests/support/ShownTexts.h"
+#include "tests/kit/QueryFakes.h"
+#include "tests/kit/ShownTexts.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
 
-using support::kHeadingGbk;
-using support::kLabelsGbk;
-using support::shownGbk;
+using kit::kHeadingGbk;
+using kit::kLabelsGbk;
+using kit::shownGbk;
 
 const char* const kValidNumber = "110101199003071234";
 
-using support::FixedDocuments;
-using support::FixedFetch;
-using support::FixedView;
-using support::Journal;
-using support::PassThroughDecoding;
+using kit::FixedDocuments;
+using kit::FixedFetch;
+using kit::FixedView;
+using kit::Journal;
+using kit::PassThroughDecoding;
 
 std::map<std::string, std::string> fullAnswer() {
   return {{"result.cardNo", kValidNumber}, {"result.sex", "M"},

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/query/MessageCatalogue.h"
-#include "app/query/Settings.h"
+#include "app/settings/Settings.h"
 
 namespace idq {
 namespace {

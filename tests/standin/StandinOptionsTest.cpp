@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/TemporaryFolder.h"
 
 namespace idq {
 namespace {
 
 using namespace std::chrono_literals;
-using support::ChildProcess;
-using support::readFile;
+using kit::ChildProcess;
+using kit::readFile;
 
 // Every run of these tests ends by then at the latest.
 constexpr auto kDeadline = 10s;
@@ -27,8 +27,8 @@ struct Outcome {
 
 // The real program with the arguments after "--code-file <a readable code file>"; one that
 // starts serving is stopped once it has printed its port, and counts as status 0.
-Outcome runStandin(const support::TemporaryFolder& folder,
-                   const std::vector<std::string>& arguments, bool withCodeFile = true) {
+Outcome runStandin(const kit::TemporaryFolder& folder, const std::vector<std::string>& arguments,
+                   bool withCodeFile = true) {
   const std::string code = folder.filePath("code");
   std::ofstream(code) << "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40\n";
   std::vector<std::string> argv = {IDQ_STANDIN_PATH};
@@ -90,7 +90,7 @@ TEST(StandinOptionsTest, RefusesANumberThatIsNotWholeOrInRange) {
       {"unknown option", {"--ports", "80"}, "--ports"},
       {"certificate without key", {"--tls-cert", "cert.pem"}, "--tls-key"},
   };
-  const support::TemporaryFolder folder;
+  const kit::TemporaryFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = runStandin(folder, c.arguments);
@@ -117,7 +117,7 @@ TEST(StandinOptionsTest, TakesEveryNumberInRange) {
       {"a day idle", {"--idle-seconds", "86400"}},
       {"several at once", {"--port", "0", "--delay-ms", "1", "--idle-seconds", "5"}},
   };
-  const support::TemporaryFolder folder;
+  const kit::TemporaryFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = runStandin(folder, c.arguments);
@@ -138,7 +138,7 @@ TEST(StandinOptionsTest, HelpGoesToStandardOutput) {
       {"alone", {"--help"}, false},
       {"among others", {"--port", "0", "--help"}, true},
   };
-  const support::TemporaryFolder folder;
+  const kit::TemporaryFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = runStandin(folder, c.arguments, c.withCodeFile);
@@ -165,7 +165,7 @@ TEST(StandinOptionsTest, RefusesMissingFilesWithOneLine) {
        true,
        "--tls-cert"},
   };
-  const support::TemporaryFolder folder;
+  const kit::TemporaryFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = runStandin(folder, c.arguments, c.withCodeFile);

@@ -12,10 +12,10 @@
 
 #include "json/JsonDocument.h"
 #include "standin/StandinService.h"
-#include "tests/support/LoopbackClient.h"
-#include "tests/support/StandinProcess.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestAuthority.h"
+#include "tests/kit/LoopbackClient.h"
+#include "tests/kit/StandinProcess.h"
+#include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/TestAuthority.h"
 #include "text/CodePage.h"
 #include "web/WebRequest.h"
 
@@ -23,9 +23,9 @@ namespace idq {
 namespace {
 
 using namespace std::chrono_literals;
-using support::LoopbackClient;
-using support::SilentClients;
-using support::StandinProcess;
+using kit::LoopbackClient;
+using kit::SilentClients;
+using kit::StandinProcess;
 
 constexpr const char* kCode = "3f9d2c7a1e5b4f608a2d9c3e7b1f5a40";
 constexpr const char* kNumber = "110101199003071234";
@@ -47,7 +47,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 // The whole answer to one request on a fresh connection; empty when there is none in time.
 std::string exchange(int port, const std::string& request) {
-  return support::exchange(port, request, kDeadline);
+  return kit::exchange(port, request, kDeadline);
 }
 
 std::string lowered(std::string text) {
@@ -97,7 +97,7 @@ class StandinServerTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode)); }
   void TearDown() override { standin_.stop(); }
 
-  support::TemporaryFolder folder_;
+  kit::TemporaryFolder folder_;
   StandinProcess standin_;
 };
 
@@ -189,7 +189,7 @@ TEST_F(StandinServerTest, AnswerIsValidJsonWhateverTheNumberHolds) {
       {"GBK bytes", "%D6%D0", replacement + replacement},
       {"stray byte then digit", "%FF1", replacement + "1"},
       {"valid character kept", "%E4%B8%AD", "\xE4\xB8\xAD"},
-      {"control bytes", "%00%01%1F%7F", "\\u0000\\u0001\\u001f\x7F"},
+      {"control bytes", "%00%01%1F%7F", "\\u0000\\u0001\\u001f\\u007f"},
       {"quotes and backslashes", "%22%5C%27", "\\\"\\\\'"},
       {"percent junk", "%ZZ%4%", "%ZZ%4%"},
       {"percent decoded once", "%2541", "%41"},
@@ -233,15 +233,15 @@ TEST_F(StandinServerTest, KeepsAConnectionForTheNextRequest) {
 // certificate of the test authority; one more against a certificate of another authority is
 // refused. The CA store is read once per process, so this runs in a fresh one.
 int looksUpOverHttps() {
-  const support::TestAuthority trusted;
-  const support::TestAuthority stranger;
+  const kit::TestAuthority trusted;
+  const kit::TestAuthority stranger;
   if (!trusted.made() || !stranger.made()) return 2;
   if (setenv("CURL_CA_BUNDLE", trusted.authorityPath().c_str(), 1) != 0) return 2;
-  const support::TemporaryFolder folder;
-  const support::TemporaryFolder otherFolder;
+  const kit::TemporaryFolder folder;
+  const kit::TemporaryFolder otherFolder;
   StandinProcess standin;
   StandinProcess impostor;
-  const auto tls = [](const support::TestAuthority& authority) {
+  const auto tls = [](const kit::TestAuthority& authority) {
     return std::vector<std::string>{"--tls-cert",        authority.certificatePath(),
                                     "--tls-key",         authority.keyPath(),
                                     "--log-connections", "--log-lookups"};

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/LoopbackServer.h"
+#include "tests/kit/LoopbackServer.h"
 #include "web/detail/CurlTransfer.h"
 
 namespace idq::detail {
 namespace {
 
-using support::LoopbackServer;
-using support::okReply;
+using kit::LoopbackServer;
+using kit::okReply;
 
 TransferTarget targetOf(const LoopbackServer& server) {
   TransferTarget target;
@@ -76,8 +76,8 @@ constexpr std::size_t kLimit = 256 * 1024;
 // exit status says how it went (0: the body was cut at the limit).
 int readDeclaredClaimUnderLimit() {
   LoopbackServer server([](const std::string&) {
-    return support::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 209715200\r\n\r\n", kLimit + 4096,
-                          support::Reply::Then::Close};
+    return kit::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 209715200\r\n\r\n", kLimit + 4096,
+                      kit::Reply::Then::Close};
   });
   const rlim_t mapped = mappedBytes();
   if (mapped == 0) return 2;

@@ -6,16 +6,16 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/LoopbackServer.h"
+#include "tests/kit/LoopbackServer.h"
 #include "text/TextOps.h"
 #include "web/WebRequest.h"
 
 namespace idq {
 namespace {
 
-using support::LoopbackServer;
-using support::okReply;
-using support::Reply;
+using kit::LoopbackServer;
+using kit::okReply;
+using kit::Reply;
 
 const std::string kDefaultAgentLine =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
@@ -430,10 +430,10 @@ TEST(WebRequestTest, ReadsALargeBody) {
   ASSERT_EQ(static_cast<std::uint64_t>(body.length()), kSize);
   bool same = true;
   for (std::uint64_t i = 0; i < kSize && same; i += 4093) {
-    same = body.data()[i] == support::fillerByte(i);
+    same = body.data()[i] == kit::fillerByte(i);
   }
   EXPECT_TRUE(same);
-  EXPECT_EQ(body.data()[kSize - 1], support::fillerByte(kSize - 1));
+  EXPECT_EQ(body.data()[kSize - 1], kit::fillerByte(kSize - 1));
 }
 
 TEST(StallTest, ASilentServerEndsTheReadWithWhatCame) {

@@ -4,18 +4,18 @@
 
 #include <string>
 
-#include "tests/support/LoopbackServer.h"
+#include "tests/kit/LoopbackServer.h"
 #include "text/TextOps.h"
 #include "web/WebRequest.h"
 
 namespace idq {
 namespace {
 
-using support::LoopbackServer;
-using support::okReply;
-using support::Reply;
-using support::TestCertificate;
-using support::TinyProxy;
+using kit::LoopbackServer;
+using kit::okReply;
+using kit::Reply;
+using kit::TestCertificate;
+using kit::TinyProxy;
 
 Text textOf(const std::string& bytes) { return Text(bytes); }
 Bytes bytesFrom(std::string_view data) { return Bytes(data); }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/LoopbackServer.h"
+#include "tests/kit/LoopbackServer.h"
 #include "text/TextOps.h"
 #include "web/WebRequest.h"
 
@@ -20,10 +20,10 @@ namespace idq {
 namespace {
 
 using namespace std::chrono_literals;
-using support::LoopbackServer;
-using support::okReply;
-using support::Reply;
-using support::TestCertificate;
+using kit::LoopbackServer;
+using kit::okReply;
+using kit::Reply;
+using kit::TestCertificate;
 
 // One lookup; the body, with the failure text in `failure`.
 Bytes lookUp(const LoopbackServer& server, const std::string& path, Text* failure = nullptr) {
@@ -161,7 +161,7 @@ int sharedStoreWithoutTheServiceCa() {
 int storeReadOnce() {
   TestCertificate certificate;
   // A copy of the CA that goes away after the first request.
-  const std::string copy = support::trustCopyOf(certificate);
+  const std::string copy = kit::trustCopyOf(certificate);
   if (copy.empty()) return 2;
   LoopbackServer first([](const std::string&) { return okReply("first"); }, &certificate);
   if (!answered(first, "first")) return 4;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/link/LatencyLink.h"
-#include "tests/support/LoopbackClient.h"
+#include "tests/kit/LoopbackClient.h"
 
 namespace idq::bench {
 namespace {
@@ -115,7 +115,7 @@ TEST(LatencyLinkTest, ARoundTripTakesTwiceTheDelayAtLeast) {
   ASSERT_GT(echo.port(), 0);
   const LatencyLink link(echo.port(), kOneWay);
   ASSERT_GT(link.port(), 0);
-  support::LoopbackClient client(link.port(), kDeadline);
+  kit::LoopbackClient client(link.port(), kDeadline);
   ASSERT_TRUE(client.connected());
   struct Case {
     const char* name;
@@ -145,7 +145,7 @@ TEST(LatencyLinkTest, BytesArriveWholeAndInOrderOnManyConnectionsAtOnce) {
   std::vector<std::thread> streams;
   for (int stream = 0; stream < kStreams; ++stream) {
     streams.emplace_back([&, stream] {
-      support::LoopbackClient client(link.port(), kDeadline);
+      kit::LoopbackClient client(link.port(), kDeadline);
       if (!client.connected()) return;
       const std::string bytes = pattern(stream, kLength);
       // Written in pieces of changing size while the echo comes back, then the end.
@@ -180,7 +180,7 @@ TEST(LatencyLinkTest, ATargetThatIsNotThereClosesTheConnection) {
     port = gone.port();
   }
   const LatencyLink link(port, kOneWay);
-  support::LoopbackClient client(link.port(), kDeadline);
+  kit::LoopbackClient client(link.port(), kDeadline);
   ASSERT_TRUE(client.connected());
   ASSERT_TRUE(client.send("ping"));
   EXPECT_EQ(client.receiveAll(), "");

@@ -1,0 +1,85 @@
+#include "app/fetch/WebLookupFetch.h"
+
+#include <string>
+#include <string_view>
+
+#include "text/Ascii.h"
+#include "text/TextOps.h"
+#include "web/Url.h"
+#include "web/WebRequest.h"
+
+namespace idq {
+namespace {
+
+// A reason that quotes the request's path (and so the number) or the header's value (and so
+// the code) is given in general words instead.
+Text withoutSecrets(const Text& reason, const Text& requestAddress, const Text& headerText) {
+  const Text path = UrlPath(requestAddress);
+  const int lastSpace = findLast(headerText, " ", CaseMode::Exact);
+  const Text code =
+      lastSpace == -1 ? headerText : mid(headerText, lastSpace + 1, length(headerText));
+  const bool quotesPath = find(reason, path, CaseMode::Exact) != -1;
+  const bool quotesCode = !code.isEmpty() && find(reason, code, CaseMode::Exact) != -1;
+  return quotesPath || quotesCode ? Text("the exchange failed") : reason;
+}
+
+// The value of the first header line with the name (any case), trimmed; empty without one.
+Text headerValue(const Text& headerBlock, std::string_view name) {
+  std::string_view rest = headerBlock.view();
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const auto colon = line.find(':');
+    if (colon != name.size() || !ascii::equalsIgnoringCase(line.substr(0, colon), name)) continue;
+    line.remove_prefix(colon + 1);
+    const auto first = line.find_first_not_of(" \t");
+    const auto last = line.find_last_not_of(" \t\r");
+    if (first == std::string_view::npos) return Text();
+    return Text(line.substr(first, last - first + 1));
+  }
+  return Text();
+}
+
+}  // namespace
+
+WebLookupFetch::WebLookupFetch(WebTimeouts timeouts) : timeouts_(timeouts) { PrepareWebRequest(); }
+
+void WebLookupFetch::prepareAhead() { PrepareWebTrust(); }
+
+FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
+  // A supplied empty cookie list switches cookie handling off for the request; the completed
+  // headers, the answer's headers and its cookies are not needed.
+  Text cookies;
+  Text answerCookies;
+  Text headers = headerText;
+  Text answerHeaders;
+  int status = 0;
+  Text failure;
+  WebRequestParameters parameters;
+  parameters.cookies = &cookies;
+  parameters.answerCookies = &answerCookies;
+  parameters.headers = &headers;
+  parameters.answerHeaders = &answerHeaders;
+  parameters.redirects = Redirects::DoNotFollow;
+  parameters.bodyLimit = kBodyLimit;
+  parameters.status = &status;
+  parameters.failure = &failure;
+  parameters.timeouts = timeouts_;
+  parameters.cancel = &cancel_;
+  Bytes body = WebRequest(requestAddress, parameters);
+
+  if (failure.isEmpty() && IsErrorStatus(status)) {
+    failure = Text("HTTP status " + std::to_string(status));
+  }
+  FetchResult result;
+  // The body was read into room made ahead of the bytes to come; it is kept until the next
+  // query, so without the room.
+  result.body = Bytes(body.view());
+  result.status = status;
+  result.failure = withoutSecrets(failure, requestAddress, headerText);
+  result.retryAfter = headerValue(answerHeaders, "Retry-After");
+  return result;
+}
+
+}  // namespace idq

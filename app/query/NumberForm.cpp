@@ -1,0 +1,97 @@
+#include "app/query/NumberForm.h"
+
+#include <algorithm>
+
+#include "app/query/CheckCharacter.h"
+#include "text/Utf8.h"
+
+namespace idq {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allDigits(std::string_view text) { return std::all_of(text.begin(), text.end(), isDigit); }
+
+int number(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// YYYY-MM-DD for eight digits that are a real date not after `today`; else empty.
+std::string realDate(std::string_view yyyymmdd, int today) {
+  static constexpr int kDaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int year = number(yyyymmdd.substr(0, 4));
+  const int month = number(yyyymmdd.substr(4, 2));
+  const int day = number(yyyymmdd.substr(6, 2));
+  if (month < 1 || month > 12 || day < 1) return {};
+  const int days = kDaysIn[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+  if (day > days || number(yyyymmdd) > today) return {};
+  return std::string(yyyymmdd.substr(0, 4)) + "-" + std::string(yyyymmdd.substr(4, 2)) + "-" +
+         std::string(yyyymmdd.substr(6, 2));
+}
+
+}  // namespace
+
+bool hasCardForm(std::string_view number) {
+  if (number.size() == 15) return allDigits(number);
+  if (number.size() != 18) return false;
+  const char last = number.back();
+  return allDigits(number.substr(0, 17)) && (isDigit(last) || last == 'X' || last == 'x');
+}
+
+NumberFault numberFault(std::string_view number, FormRule rule) {
+  // Length first: a long number may be kept cut, in the middle of a character.
+  if (number.size() > kMaxNumberBytes) return NumberFault::TooLong;
+  if (number.find('\0') != std::string_view::npos) return NumberFault::NulByte;
+  if (!utf8::isWellFormed(number)) return NumberFault::NotUtf8;
+  if (rule == FormRule::CardForm && !hasCardForm(number)) return NumberFault::NotCardForm;
+  return NumberFault::None;
+}
+
+std::string_view faultReason(NumberFault fault) {
+  switch (fault) {
+    case NumberFault::TooLong:
+      return "longer than 64 bytes";
+    case NumberFault::NulByte:
+      return "holds a NUL byte";
+    case NumberFault::NotUtf8:
+      return "not UTF-8";
+    case NumberFault::NotCardForm:
+      return "not the form of a card number";
+    case NumberFault::None:
+      break;
+  }
+  return {};
+}
+
+NumberCheck checkNumber(std::string_view number, int today) {
+  NumberCheck check;
+  check.fault = numberFault(number, FormRule::CardForm);
+  if (check.fault != NumberFault::None) return check;
+  check.digits = static_cast<int>(number.size());
+  std::string_view birth;
+  char sexDigit = 0;
+  if (check.digits == 18) {
+    check.checkCharacter = checkCharacter(number.substr(0, 17));
+    check.checkRight = endsInCheckCharacter(number);
+    birth = number.substr(6, 8);
+    sexDigit = number[16];
+  } else {
+    // The old form: a two-digit year of the 1900s and no check character.
+    const std::string first17 =
+        std::string(number.substr(0, 6)) + "19" + std::string(number.substr(6, 9));
+    check.checkCharacter = checkCharacter(first17);
+    check.eighteenDigits = first17 + check.checkCharacter;
+    birth = std::string_view(check.eighteenDigits).substr(6, 8);
+    sexDigit = number[14];
+  }
+  check.birthday = realDate(birth, today);
+  check.sex = (sexDigit - '0') % 2 == 1 ? Sex::Male : Sex::Female;
+  check.valid = !check.birthday.empty() && (check.digits == 15 || check.checkRight);
+  return check;
+}
+
+}  // namespace idq

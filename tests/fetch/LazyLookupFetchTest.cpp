@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "app/fetch/LazyLookupFetch.h"
+#include "tests/kit/LoopbackServer.h"
+#include "text/TextOps.h"
+
+namespace idq {
+namespace {
+
+std::string executableFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  const std::string executable(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return executable.substr(0, executable.rfind('/') + 1);
+}
+
+// Without its module the fetch gives the empty answer, as a failed exchange does, and says why.
+TEST(LazyLookupFetchTest, MissingModuleGivesAnEmptyAnswerAndSaysWhy) {
+  LazyLookupFetch fetch({"no-such-module.so", "../no/such/module.so"});
+  EXPECT_EQ(fetch.locate(), "");
+  for (int i = 0; i < 2; ++i) {
+    const FetchResult result = fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x"));
+    EXPECT_TRUE(result.body.isEmpty());
+    EXPECT_NE(find(result.failure, "lookup module", CaseMode::Exact), -1);
+  }
+}
+
+// A file that is not the module is found at start, and the load after start reports it.
+TEST(LazyLookupFetchTest, ABrokenModuleIsFoundAndItsLoadFails) {
+  const std::string name = "idq-broken-module-test.so";
+  const std::string path = executableFolder() + name;
+  std::ofstream(path) << "not a shared object";
+  LazyLookupFetch fetch({"no-such-module.so", name});
+  EXPECT_EQ(fetch.locate(), path);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::string fault;
+  fetch.loadInBackground([&](const std::string& why) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    fault = why;
+    done = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
+  }
+  EXPECT_FALSE(fault.empty());
+  // The click after a failed load gives the empty answer.
+  const FetchResult result = fetch.fetch(Text("http://127.0.0.1:9/IDcard?cardno=1"), Text("x"));
+  EXPECT_TRUE(result.body.isEmpty());
+  EXPECT_NE(find(result.failure, "lookup module", CaseMode::Exact), -1);
+  unlink(path.c_str());
+}
+
+// A cancel that comes before the module has loaded reaches the module's fetch once it has.
+TEST(LazyLookupFetchTest, ACancelBeforeTheLoadHoldsForTheModulesFetch) {
+  kit::LoopbackServer server([](const std::string&) { return kit::okReply("{}"); });
+  LazyLookupFetch fetch({"../../app/idq-fetch.so"});
+  ASSERT_FALSE(fetch.locate().empty()) << "the module is not built";
+  fetch.cancel();
+  const FetchResult result =
+      fetch.fetch(Text(server.url("/IDcard?cardno=1")),
+                  Text("Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e"));
+  EXPECT_EQ(result.failure.bytes(), "the exchange was cancelled");
+  EXPECT_EQ(server.connectionCount(), 0);
+}
+
+}  // namespace
+}  // namespace idq
