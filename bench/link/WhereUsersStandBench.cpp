@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/query/CheckCharacter.h"
+#include "app/query/CardNumber.h"
 #include "bench/link/LatencyLink.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/StandinProcess.h"
