@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "app/table/NumberCell.h"
 #include "app/table/TableLimits.h"
 
 namespace idq::table {
@@ -37,32 +36,39 @@ std::size_t skipLineEnd(std::string_view text, std::size_t at) {
 template <typename OnField>
 std::size_t scanRecord(std::string_view text, std::size_t at, char separator, OnField&& onField) {
   if (at < text.size() && isLineEnd(text[at])) return skipLineEnd(text, at);
-  std::string field;
+  std::string quoted;
   while (true) {
-    field.clear();
-    if (at < text.size() && text[at] == '"') {
+    std::size_t start = at;
+    bool isQuoted = at < text.size() && text[at] == '"';
+    if (isQuoted) {
+      quoted.clear();
       ++at;
       while (at < text.size()) {
         const std::size_t quote = text.find('"', at);
         if (quote == std::string_view::npos) {
-          field.append(text.substr(at));
+          quoted.append(text.substr(at));
           at = text.size();
           break;
         }
-        field.append(text.substr(at, quote - at));
+        quoted.append(text.substr(at, quote - at));
         at = quote + 1;
         if (at < text.size() && text[at] == '"') {
-          field += '"';
+          quoted += '"';
           ++at;
         } else {
           break;
         }
       }
+      start = at;
     }
-    const std::size_t start = at;
     while (at < text.size() && !isSeparator(text[at], separator) && !isLineEnd(text[at])) ++at;
-    field.append(text.substr(start, at - start));
-    onField(field);
+    // Most fields are not quoted, and go to the sink straight from the text.
+    if (isQuoted) {
+      quoted.append(text.substr(start, at - start));
+      onField(std::string_view(quoted));
+    } else {
+      onField(text.substr(start, at - start));
+    }
     if (at < text.size() && isSeparator(text[at], separator)) {
       ++at;
       continue;
@@ -79,7 +85,7 @@ std::map<std::size_t, std::size_t> fieldCounts(std::string_view sample, bool who
   for (std::size_t record = 0; record < kSampleRecords && at < sample.size(); ++record) {
     std::size_t fields = 0;
     const std::size_t next =
-        scanRecord(sample, at, separator, [&fields](const std::string&) { ++fields; });
+        scanRecord(sample, at, separator, [&fields](std::string_view) { ++fields; });
     // A record cut by the end of the sample tells nothing.
     const bool ended = next > at && (isLineEnd(sample[next - 1]) || whole);
     if (!ended) break;
@@ -112,7 +118,9 @@ char findSeparator(std::string_view utf8) {
 
 bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<Cell>>& rows) {
   rows.clear();
+  rows.reserve(static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1);
   std::size_t cells = 0;
+  std::size_t width = 0;
   bool fits = true;
   for (std::size_t at = 0; at < utf8.size() && fits;) {
     if (++cells > kMaxCells) {
@@ -120,13 +128,20 @@ bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<
       break;
     }
     std::vector<Cell>& row = rows.emplace_back();
-    at = scanRecord(utf8, at, separator, [&](std::string& field) {
+    // Rows mostly have as many fields as the one before; and one more cell's room, since a
+    // table read to be written back often gains a column.
+    row.reserve(width + 1);
+    at = scanRecord(utf8, at, separator, [&](std::string_view field) {
       if (++cells > kMaxCells) {
         fits = false;
         return;
       }
-      row.push_back(textCell(std::move(field)));
+      Cell& cell = row.emplace_back();
+      if (field.empty()) return;
+      cell.kind = CellKind::Text;
+      cell.text.assign(field);
     });
+    width = row.size();
   }
   if (!fits) rows.clear();
   return fits;

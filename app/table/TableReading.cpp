@@ -37,11 +37,11 @@ TableRead failed(TableKind kind, TableFault fault) {
   return read;
 }
 
-TableRead readText(std::string_view bytes, const std::string& sheet) {
+TableRead readText(std::string bytes, const std::string& sheet) {
   if (table::chooseSheet({std::string()}, sheet) < 0)
     return failed(TableKind::Text, TableFault::NoSuchSheet);
   if (table::looksBinary(bytes)) return failed(TableKind::Text, TableFault::NotATable);
-  const std::string utf8 = table::textFileToUtf8(bytes);
+  const std::string utf8 = table::textFileToUtf8(std::move(bytes));
   TableRead read;
   if (!table::readCsvRows(utf8, table::findSeparator(utf8), read.table.rows))
     return failed(TableKind::Text, TableFault::TooLarge);
@@ -96,7 +96,7 @@ TableRead readTableBytes(std::string bytes, const std::string& sheet) {
     case TableKind::Text:
       break;
   }
-  return readText(bytes, sheet);
+  return readText(std::move(bytes), sheet);
 }
 
 TableRead readTableFile(const std::string& path, const std::string& sheet) {
@@ -131,7 +131,7 @@ TableRead readTableFile(const std::string& path, const std::string& sheet) {
   if (!file.readInto(bytes, table::kMaxInputBytes + 1 - bytes.size()))
     return failed(kind, TableFault::CannotRead);
   if (bytes.size() > table::kMaxInputBytes) return failed(kind, TableFault::TooLarge);
-  return readText(bytes, sheet);
+  return readText(std::move(bytes), sheet);
 }
 
 }  // namespace idq

@@ -1,5 +1,7 @@
 #include "app/table/TextDecoding.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "text/Bytes.h"
@@ -32,6 +34,26 @@ std::string utf16LittleToUtf8(std::string_view units) {
   return utf8;
 }
 
+// Where the first byte that starts no well-formed character is, or the size; runs of ASCII
+// are passed eight bytes at a time.
+std::size_t firstBadByte(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    const std::size_t length = utf8::characterLength(bytes, at);
+    if (length == 0) return at;
+    at += length;
+  }
+  return at;
+}
+
 }  // namespace
 
 bool looksBinary(std::string_view bytes) {
@@ -39,34 +61,38 @@ bool looksBinary(std::string_view bytes) {
   return bytes.substr(0, 8192).find('\0') != std::string_view::npos;
 }
 
+bool isWellFormedUtf8(std::string_view bytes) { return firstBadByte(bytes) == bytes.size(); }
+
 std::string wellFormedUtf8(std::string_view bytes) {
-  if (utf8::isWellFormed(bytes)) return std::string(bytes);
+  std::size_t bad = firstBadByte(bytes);
+  if (bad == bytes.size()) return std::string(bytes);
   std::string clean;
-  clean.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8::characterLength(bytes, at);
-    if (length == 0) {
-      clean += kReplacement;
-      ++at;
-    } else {
-      clean.append(bytes.substr(at, length));
-      at += length;
-    }
+  clean.reserve(bytes.size() + 16);
+  while (bad < bytes.size()) {
+    clean.append(bytes.substr(0, bad));
+    clean += kReplacement;
+    bytes.remove_prefix(bad + 1);
+    bad = firstBadByte(bytes);
   }
+  clean.append(bytes);
   return clean;
 }
 
-std::string textFileToUtf8(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Mark)) return wellFormedUtf8(bytes.substr(kUtf8Mark.size()));
-  if (bytes.starts_with(kUtf16LittleMark)) return utf16LittleToUtf8(bytes.substr(2));
-  if (bytes.starts_with(kUtf16BigMark)) {
-    std::string swapped(bytes.substr(2));
-    for (std::size_t at = 0; at + 1 < swapped.size(); at += 2)
-      std::swap(swapped[at], swapped[at + 1]);
-    return utf16LittleToUtf8(swapped);
+std::string textFileToUtf8(std::string bytes) {
+  const std::string_view view(bytes);
+  if (view.starts_with(kUtf8Mark)) {
+    if (firstBadByte(view.substr(kUtf8Mark.size())) != view.size() - kUtf8Mark.size())
+      return wellFormedUtf8(view.substr(kUtf8Mark.size()));
+    bytes.erase(0, kUtf8Mark.size());
+    return bytes;
   }
-  if (utf8::isWellFormed(bytes)) return std::string(bytes);
-  return gbkToUtf8(bytes);
+  if (view.starts_with(kUtf16LittleMark)) return utf16LittleToUtf8(view.substr(2));
+  if (view.starts_with(kUtf16BigMark)) {
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) std::swap(bytes[at], bytes[at + 1]);
+    return utf16LittleToUtf8(std::string_view(bytes).substr(2));
+  }
+  if (firstBadByte(view) == view.size()) return bytes;
+  return gbkToUtf8(view);
 }
 
 }  // namespace idq::table

@@ -100,7 +100,20 @@ class Worksheet : public XmlHandler {
     inCell_ = true;
     value_.clear();
     inlineText_.clear();
-    const char* reference = xmlAttribute(attributes, "r");
+    type_ = "n";
+    style_ = 0;
+    const char* reference = nullptr;
+    // One pass over the attributes: a sheet has a cell for every few bytes.
+    for (; *attributes != nullptr; attributes += 2) {
+      const std::string_view name = xmlLocalName(attributes[0]);
+      if (name == "r") {
+        reference = attributes[1];
+      } else if (name == "t") {
+        type_ = attributes[1];
+      } else if (name == "s" && !parseCount(attributes[1], style_)) {
+        style_ = 0;
+      }
+    }
     if (reference != nullptr) {
       if (!parseCellReference(reference, row_, column_)) fault_ = TableFault::NotATable;
       nextRow_ = row_ + 1;
@@ -108,11 +121,6 @@ class Worksheet : public XmlHandler {
       column_ = nextColumn_;
     }
     nextColumn_ = column_ + 1;
-    const char* type = xmlAttribute(attributes, "t");
-    type_ = type != nullptr ? type : "n";
-    std::size_t style = 0;
-    const char* styleText = xmlAttribute(attributes, "s");
-    style_ = styleText != nullptr && parseCount(styleText, style) ? style : 0;
   }
 
   Cell finishCell() {

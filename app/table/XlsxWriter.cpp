@@ -76,10 +76,13 @@ std::vector<std::size_t> columnWidths(const std::vector<std::vector<Cell>>& rows
   return widths;
 }
 
-std::string cellString(const std::string& text) {
-  std::string clean = table::wellFormedUtf8(text);
-  clean.resize(table::prefixLength(clean, kMaxCellCharacters));
-  return clean;
+// The text as the format can hold it: well-formed UTF-8 of at most kMaxCellCharacters. Most
+// texts are already, and are passed on as they are.
+const char* cellString(const std::string& text, std::string& scratch) {
+  if (text.size() <= kMaxCellCharacters && table::isWellFormedUtf8(text)) return text.c_str();
+  scratch = table::wellFormedUtf8(text);
+  scratch.resize(table::prefixLength(scratch, kMaxCellCharacters));
+  return scratch.c_str();
 }
 
 bool writeRows(WorkbookWriter& workbook, lxw_worksheet* sheet,
@@ -94,6 +97,7 @@ bool writeRows(WorkbookWriter& workbook, lxw_worksheet* sheet,
   }
   if (!rows.empty()) worksheet_freeze_panes(sheet, 1, 0);
 
+  std::string scratch;
   for (std::size_t row = 0; row < rows.size(); ++row) {
     const bool header = row == 0;
     for (std::size_t column = 0; column < rows[row].size(); ++column) {
@@ -102,7 +106,7 @@ bool writeRows(WorkbookWriter& workbook, lxw_worksheet* sheet,
       const auto c = static_cast<lxw_col_t>(column);
       lxw_error error = LXW_NO_ERROR;
       if (cell.kind == CellKind::Text && !cell.text.empty()) {
-        error = worksheet_write_string(sheet, r, c, cellString(cell.text).c_str(),
+        error = worksheet_write_string(sheet, r, c, cellString(cell.text, scratch),
                                        workbook.format({}, header));
       } else if (cell.kind == CellKind::Number && std::isfinite(cell.number)) {
         error =

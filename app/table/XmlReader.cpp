@@ -3,19 +3,18 @@
 #include <expat.h>
 
 #include <climits>
-#include <cstring>
 
 namespace idq::table {
-namespace {
 
-constexpr char kNamespaceMark = '\x01';
-
-std::string_view localName(const char* name) {
-  const char* mark = std::strrchr(name, kNamespaceMark);
-  return mark != nullptr ? std::string_view(mark + 1) : std::string_view(name);
+// Names are taken as written, without namespace processing, which costs the parser a
+// copy of every name; the parts of a workbook need only the local names. A namespace
+// declaration is no attribute of the element, and has no name here.
+std::string_view xmlLocalName(const char* name) {
+  const std::string_view written(name);
+  if (written.starts_with("xmlns") && (written.size() == 5 || written[5] == ':')) return {};
+  const std::size_t colon = written.rfind(':');
+  return colon == std::string_view::npos ? written : written.substr(colon + 1);
 }
-
-}  // namespace
 
 struct XmlReader::Parser {
   XML_Parser expat = nullptr;
@@ -24,10 +23,10 @@ struct XmlReader::Parser {
 
   static void onStart(void* data, const char* name, const char** attributes) {
     auto* self = static_cast<Parser*>(data);
-    self->handler->start(localName(name), attributes);
+    self->handler->start(xmlLocalName(name), attributes);
   }
   static void onEnd(void* data, const char* name) {
-    static_cast<Parser*>(data)->handler->end(localName(name));
+    static_cast<Parser*>(data)->handler->end(xmlLocalName(name));
   }
   static void onText(void* data, const char* characters, int length) {
     static_cast<Parser*>(data)->handler->text(
@@ -43,14 +42,14 @@ struct XmlReader::Parser {
 
 const char* xmlAttribute(const char** attributes, std::string_view name) {
   for (; attributes != nullptr && *attributes != nullptr; attributes += 2) {
-    if (localName(attributes[0]) == name) return attributes[1];
+    if (xmlLocalName(attributes[0]) == name) return attributes[1];
   }
   return nullptr;
 }
 
 XmlReader::XmlReader(XmlHandler& handler) : parser_(std::make_unique<Parser>()) {
   parser_->handler = &handler;
-  parser_->expat = XML_ParserCreateNS(nullptr, kNamespaceMark);
+  parser_->expat = XML_ParserCreate(nullptr);
   if (parser_->expat == nullptr) {
     parser_->failed = true;
     return;

@@ -7,7 +7,7 @@
 namespace idq::table {
 
 // What a part of a package is read into, event by event. Names are local names: the
-// namespace is dropped, so "x:c" and "c" are the same element.
+// prefix is dropped, so "x:c" and "c" are the same element.
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
@@ -19,6 +19,8 @@ class XmlHandler {
   [[nodiscard]] virtual bool stopped() const { return false; }
 };
 
+// A name without its prefix: "c" for "x:c"; empty for a namespace declaration.
+[[nodiscard]] std::string_view xmlLocalName(const char* name);
 // The value of the attribute of that local name, or null.
 [[nodiscard]] const char* xmlAttribute(const char** attributes, std::string_view name);
 
