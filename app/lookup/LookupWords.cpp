@@ -47,6 +47,16 @@ std::string LookupWords::refusal(NumberFault fault) const {
       return catalogue_.text(MessageId::RefusalNotUtf8);
     case NumberFault::NotGbk:
       return catalogue_.text(MessageId::RefusalNotGbk);
+    case NumberFault::WrongCheckCharacter:
+      return catalogue_.text(MessageId::RefusalCheckCharacter);
+    case NumberFault::BirthDateNotReal:
+      return catalogue_.text(MessageId::RefusalBirthDate);
+    case NumberFault::DigitGroups:
+      return catalogue_.text(MessageId::RefusalDigitGroups);
+    case NumberFault::NoNumber:
+      return catalogue_.text(MessageId::RefusalNoNumber);
+    case NumberFault::InexactNumber:
+      return catalogue_.text(MessageId::RefusalInexactNumber);
     case NumberFault::NotCardForm:
       return catalogue_.text(MessageId::RefusalNotCardForm);
     case NumberFault::None:
