@@ -1,7 +1,7 @@
 #include "app/lookup/LookupWords.h"
 
 #include "app/query/NumberForm.h"
-#include "app/settings/Settings.h"
+#include "app/settings/SettingsWords.h"
 
 namespace idq {
 
@@ -22,7 +22,7 @@ std::string LookupWords::coreDumpsStayOn() const {
 std::string LookupWords::fatalError(const char* what) const { return catalogue_.fatalError(what); }
 
 std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
-  std::string said = catalogue_.settingsProblem(problem);
+  std::string said = SettingsWords(catalogue_.language()).problemText(problem);
   if (problem.fault == SettingsFault::Missing) {
     said += catalogue_.text(MessageId::SettingsMissingHowToWrite);
   }
