@@ -2,7 +2,7 @@
 
 #include "app/batch/BatchRun.h"
 #include "app/query/CardNumber.h"
-#include "app/settings/Settings.h"
+#include "app/settings/SettingsWords.h"
 
 namespace idq {
 
@@ -12,7 +12,7 @@ std::string LookupWords::usage() const {
 }
 
 std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
-  std::string said = catalogue_.settingsProblem(problem);
+  std::string said = SettingsWords(catalogue_.language()).problemText(problem);
   if (problem.fault == SettingsFault::Missing) {
     said += catalogue_.text(MessageId::SettingsMissingHowToWrite);
   }

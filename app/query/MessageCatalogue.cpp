@@ -3,18 +3,10 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/settings/Settings.h"
 #include "text/Fatal.h"
 
 namespace idq {
 namespace {
-
-template <typename Key>
-struct Wording {
-  Key key;
-  std::string_view english;
-  std::string_view chinese;
-};
 
 // One row per message, in the order of MessageId.
 constexpr Wording<MessageId> kMessages[] = {
@@ -33,6 +25,7 @@ constexpr Wording<MessageId> kMessages[] = {
      "设置将保存在 %1 中，只有您本人可以读取"},
     {MessageId::DialogCodeRefused, "The service refused the application code: type the right one.",
      "查询服务拒绝了应用代码：请输入正确的代码。"},
+    {MessageId::DialogKeepCode, "Leave empty to keep the saved code", "留空则保留已保存的代码"},
     {MessageId::FieldAppCode, "Application &code:", "应用代码(&C)："},
     {MessageId::FieldBaseAddress, "Service &address:", "服务地址(&A)："},
     {MessageId::DialogShowCode, "&Show the code", "显示代码(&S)"},
@@ -210,62 +203,6 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::CheckSexFemale, "sex: female\n", "性别：女\n"},
 };
 
-// Whole sentences about the settings file: %1 is the file, %2 the problem's detail.
-constexpr Wording<SettingsFault> kFileFaults[] = {
-    {SettingsFault::Missing,
-     "settings file %1 is missing; it must hold a [service] section with the keys appCode and "
-     "baseAddress",
-     "设置文件 %1 不存在；它必须包含 [service] 段以及 appCode 和 baseAddress 两个键"},
-    {SettingsFault::Unreadable, "settings file %1 cannot be read: %2", "无法读取设置文件 %1：%2"},
-    {SettingsFault::Directory, "settings file %1 is a directory", "设置文件 %1 是一个目录"},
-    {SettingsFault::NotRegularFile, "settings file %1 is not a regular file",
-     "设置文件 %1 不是普通文件"},
-    {SettingsFault::TooLarge, "settings file %1 is larger than 64 KiB", "设置文件 %1 大于 64 KiB"},
-    {SettingsFault::OpenToOthers,
-     "settings file %1 can be changed by other users; make it private with chmod 600",
-     "设置文件 %1 可以被其他用户修改；请用 chmod 600 把它设为私有"},
-    {SettingsFault::OwnedByOthers,
-     "settings file %1 belongs to another user; only a file of your own or root's is used",
-     "设置文件 %1 属于其他用户；只使用你自己或 root 的文件"},
-    {SettingsFault::FolderOpenToOthers,
-     "settings file %1 is in a folder that other users can change; make it private with chmod "
-     "700 %2",
-     "设置文件 %1 所在的文件夹可以被其他用户修改；请用 chmod 700 %2 把它设为私有"},
-    {SettingsFault::FolderOwnedByOthers,
-     "settings file %1 is in a folder that belongs to another user, %2; only folders of your own "
-     "or root's are trusted",
-     "设置文件 %1 所在的文件夹 %2 属于其他用户；只信任你自己或 root 的文件夹"},
-    {SettingsFault::Utf16, "settings file %1 is in UTF-16, not UTF-8 or ASCII; save it as UTF-8",
-     "设置文件 %1 的编码是 UTF-16，而不是 UTF-8 或 ASCII；请把它另存为 UTF-8"},
-    {SettingsFault::NotSaved, "settings file %1 cannot be saved: %2", "无法保存设置文件 %1：%2"},
-};
-
-// What is wrong with one value, as the end of a sentence that begins with its key.
-constexpr Wording<SettingsFault> kValueFaults[] = {
-    {SettingsFault::KeyMissing, "is missing or empty", "缺失或为空"},
-    {SettingsFault::CodeNotPrintable, "must be printable ASCII with no spaces",
-     "只能包含可打印的 ASCII 字符，不能有空格"},
-    {SettingsFault::AddressNotAscii, "must be plain ASCII with no spaces",
-     "只能是 ASCII 字符，不能有空格"},
-    {SettingsFault::AddressScheme, "must start with https://", "必须以 https:// 开头"},
-    {SettingsFault::AddressNoHost, "has no host after the scheme", "在协议之后没有主机名"},
-    {SettingsFault::AddressUserName, "must not hold a user name (\"@\")", "不能包含用户名（“@”）"},
-    {SettingsFault::AddressQuery, "must not hold a query (\"?\")", "不能包含查询部分（“?”）"},
-    {SettingsFault::AddressFragment, "must not hold a fragment (\"#\")", "不能包含片段（“#”）"},
-    {SettingsFault::AddressPath, "must not hold a path: only the scheme, the host and a port",
-     "不能包含路径：只能有协议、主机名和端口"},
-    {SettingsFault::AddressPort, "has a port that is not a number from 1 to 65535",
-     "的端口不是 1 到 65535 之间的数字"},
-    {SettingsFault::AddressHost,
-     "has a host that is neither a name of letters, digits, \"-\" and \".\" nor a bracketed IPv6 "
-     "address",
-     "的主机名既不是由字母、数字、“-”和“.”组成的名称，也不是方括号中的 IPv6 地址"},
-    {SettingsFault::AddressPlainHttp,
-     "must start with https:// (plain http:// is only allowed for 127.0.0.1, [::1] or "
-     "localhost)",
-     "必须以 https:// 开头（只有 127.0.0.1、[::1] 或 localhost 才允许使用 http://）"},
-};
-
 // A message added to MessageId without its row, a row out of place, or a language left empty
 // stops the build.
 constexpr bool everyMessageInPlace() {
@@ -277,51 +214,6 @@ constexpr bool everyMessageInPlace() {
   return true;
 }
 static_assert(everyMessageInPlace(), "kMessages needs one row per MessageId, in order");
-
-// The row for `key`, or nullptr.
-template <typename Key, std::size_t count>
-constexpr const Wording<Key>* find(const Wording<Key> (&rows)[count], Key key) {
-  for (const Wording<Key>& row : rows) {
-    if (row.key == key) return &row;
-  }
-  return nullptr;
-}
-
-// The row's words in the language; empty for no row.
-template <typename Key>
-std::string_view in(MessageLanguage language, const Wording<Key>* row) {
-  if (row == nullptr) return {};
-  return language == MessageLanguage::Chinese ? row->chinese : row->english;
-}
-
-// A label as a name in a sentence: without its mnemonic ("&c", or "(&C)" as Chinese labels
-// write it) and its closing colon.
-std::string labelAsName(std::string_view label) {
-  std::string name;
-  for (std::size_t at = 0; at < label.size(); ++at) {
-    const bool mnemonic = label[at] == '&' && at + 1 < label.size() && label[at + 1] != '&';
-    if (mnemonic && !name.empty() && name.back() == '(' && at + 2 < label.size() &&
-        label[at + 2] == ')') {
-      name.pop_back();
-      at += 2;
-    } else if (!mnemonic) {
-      name += label[at];
-    }
-  }
-  constexpr std::string_view kWideColon = "\xEF\xBC\x9A";
-  for (;;) {
-    if (!name.empty() && name.back() == ':') {
-      name.pop_back();
-    } else if (name.ends_with(kWideColon)) {
-      name.erase(name.size() - kWideColon.size());
-    } else {
-      break;
-    }
-  }
-  const auto first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return name.substr(first, name.find_last_not_of(' ') + 1 - first);
-}
 
 }  // namespace
 
@@ -343,38 +235,12 @@ std::string fillMarks(std::string_view text, std::initializer_list<std::string_v
 
 std::string_view MessageCatalogue::words(MessageId id) const {
   const auto at = static_cast<std::size_t>(id);
-  return in(language_, at < std::size(kMessages) ? &kMessages[at] : nullptr);
-}
-
-std::string_view MessageCatalogue::words(SettingsFault fault) const {
-  const auto* sentence = find(kFileFaults, fault);
-  return in(language_, sentence != nullptr ? sentence : find(kValueFaults, fault));
+  return at < std::size(kMessages) ? kMessages[at].in(language_) : std::string_view();
 }
 
 std::string MessageCatalogue::text(MessageId id,
                                    std::initializer_list<std::string_view> values) const {
   return fillMarks(words(id), values);
-}
-
-std::string MessageCatalogue::settingsProblem(const SettingsProblem& problem) const {
-  if (problem.isNone()) return {};
-  if (const auto* sentence = find(kFileFaults, problem.fault)) {
-    return fillMarks(in(language_, sentence), {problem.file, problem.detail});
-  }
-  const std::string_view key = problem.key == SettingsKey::AppCode ? "appCode" : "baseAddress";
-  return text(MessageId::SettingsKeyFault,
-              {problem.file, key, in(language_, find(kValueFaults, problem.fault))});
-}
-
-std::string MessageCatalogue::settingsEntryProblem(const SettingsProblem& problem) const {
-  if (problem.isNone()) return {};
-  if (problem.key == SettingsKey::None) return settingsProblem(problem);
-  return text(MessageId::EntryProblem, {labelAsName(settingsFieldLabel(problem.key)),
-                                        in(language_, find(kValueFaults, problem.fault))});
-}
-
-std::string MessageCatalogue::settingsFieldLabel(SettingsKey key) const {
-  return text(key == SettingsKey::AppCode ? MessageId::FieldAppCode : MessageId::FieldBaseAddress);
 }
 
 std::string MessageCatalogue::fatalError(const char* what) const {

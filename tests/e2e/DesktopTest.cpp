@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
@@ -184,7 +185,12 @@ class DesktopTest : public ::testing::Test {
     return standin_.address();
   }
 
-  void writeSettings(const std::string& content) { std::ofstream(settingsPath()) << content; }
+  void writeSettings(const std::string& content) {
+    ASSERT_FALSE(kit::writeSettingsText(folder_ + "/config", content).empty());
+  }
+  void writeSettings(const std::string& code, const std::string& address) {
+    ASSERT_FALSE(kit::writeSettingsFile(folder_ + "/config", code, address).empty());
+  }
 
   // `extra` adds to or overrides the program's environment.
   void startProgram(const std::map<std::string, std::string>& extra = {}) {
@@ -204,8 +210,7 @@ class DesktopTest : public ::testing::Test {
   std::string startConfigured(const std::vector<std::string>& switches = {},
                               const std::map<std::string, std::string>& extra = {}) {
     const std::string address = startStandin(switches);
-    writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
-                  "\n");
+    writeSettings(kCode, address);
     startProgram(extra);
     const std::string window = waitForWindow(program_.pid(), 380, 250);
     EXPECT_FALSE(window.empty()) << "no query window";
@@ -237,8 +242,7 @@ class DesktopTest : public ::testing::Test {
   std::uint32_t startWatchedAndTypeNumber(kit::XWatch& watch,
                                           const std::vector<std::string>& switches) {
     const std::string address = startStandin(switches);
-    writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
-                  "\n");
+    writeSettings(kCode, address);
     startProgram();
     const auto start = kit::Clock::now();
     const auto managed = watch.nextWindow(start + 10s);
@@ -471,7 +475,7 @@ TEST_F(DesktopTest, ClosingDuringALookupEndsTheProgramShowingNothingMore) {
   };
   // Longer than the test: only the close can end the lookup.
   const std::string address = startStandin({"--delay-ms", "60000"});
-  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  writeSettings(kCode, address);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove(paintedPath());
@@ -552,8 +556,7 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
 // Without a display to open, the program says so in one line of the user's language, where Qt
 // alone would abort.
 TEST_F(DesktopTest, WithNoDisplayItSaysSoAndExitsWithStatusOne) {
-  writeSettings("[service]\nappCode = " + std::string(kCode) +
-                "\nbaseAddress = http://127.0.0.1:9\n");
+  writeSettings(kCode, "http://127.0.0.1:9");
   const std::string english =
       "idcard-query: no display could be opened: neither an X server (DISPLAY) nor a Wayland "
       "compositor (WAYLAND_DISPLAY) could be reached\n";
@@ -637,7 +640,7 @@ TEST_F(DesktopTest, AFailedLookupSaysWhyOnStandardError) {
   const std::string address = startStandin();
   // The stand-in refuses any other code with status 401.
   const std::string wrongCode = "00000000000000000000000000000000";
-  writeSettings("[service]\nappCode = " + wrongCode + "\nbaseAddress = " + address + "\n");
+  writeSettings(wrongCode, address);
   startProgram();
   const std::string window = waitForWindow(program_.pid(), 380, 250);
   ASSERT_FALSE(window.empty());
@@ -681,7 +684,7 @@ TEST_F(DesktopTest, ACrashLeavesNoCoreFile) {
 // Without its lookup module the program could only ever show the notice: it says so instead.
 TEST_F(DesktopTest, AMissingOrBrokenLookupModuleEndsTheProgramWithStatusTwo) {
   const std::string address = startStandin();
-  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  writeSettings(kCode, address);
   // A copy of the program in a folder of its own, where the module is looked for.
   const std::string bin = folder_ + "/bin";
   std::filesystem::create_directories(bin);
@@ -738,8 +741,7 @@ constexpr int kCodeFieldY = 88;
 TEST_F(DesktopTest, ARefusedCodeOpensTheSettingsAndTheSavedCodeIsUsedAtOnce) {
   const std::string address = startStandin();
   // The stand-in refuses any other code with status 401.
-  writeSettings("[service]\nappCode = 00000000000000000000000000000000\nbaseAddress = " + address +
-                "\n");
+  writeSettings("00000000000000000000000000000000", address);
   startProgram();
   const std::string window = waitForWindow(program_.pid(), 380, 250);
   ASSERT_FALSE(window.empty());
@@ -851,8 +853,7 @@ TEST_F(DesktopTest, TheCodeLeavesTheSettingsDialogOnlyByAnExplicitCopy) {
 // --settings opens the same dialog for the existing file: its address, the code typed again.
 TEST_F(DesktopTest, TheSettingsOptionChangesTheExistingFile) {
   const std::string address = startStandin();
-  writeSettings("[service]\nappCode = 00000000000000000000000000000000\nbaseAddress = " + address +
-                "\n");
+  writeSettings("00000000000000000000000000000000", address);
   const std::string before = readFile(settingsPath());
   const auto start = [&] {
     return program_.start({IDQ_PROGRAM_PATH, "--settings"},
