@@ -143,7 +143,32 @@ class RunOutput {
   bool written_ = false;
 };
 
-enum class Stop { No, GaveNothing, CodeRefused, OutputFailed, Interrupted };
+enum class Stop { No, GaveNothing, CodeRefused, Silent, OutputFailed, Interrupted };
+
+// What a table's row gets in the columns added to it.
+struct RowResult {
+  MessageId result = MessageId::ResultNotYet;
+  std::vector<Text> values;
+  std::string note;
+};
+
+MessageId resultOf(QueryEnd end) {
+  switch (end) {
+    case QueryEnd::Shown:
+      return MessageId::ResultShown;
+    case QueryEnd::Heading:
+      return MessageId::ResultHeading;
+    case QueryEnd::Notice:
+      return MessageId::ResultNothing;
+    case QueryEnd::Failed:
+      return MessageId::ResultFailed;
+  }
+  return MessageId::ResultFailed;
+}
+
+bool endsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // The answers as the terminal gets them: in input order, each block written once it and all
 // before it are done, with the counts of the summary.
@@ -163,7 +188,9 @@ class Batch final : public BatchEvents {
                          ? input.cellFault
                          : lookupFault(input.number, options.rule, today);
             }),
-        sent_(plan_.distinct().size(), false) {}
+        sent_(plan_.distinct().size(), false) {
+    if (!options.outputPath.empty()) results_.resize(inputs.size());
+  }
 
   int run(const Settings& settings, const FetchMaker& makeFetch) {
     const SignalWatch signals;
@@ -203,6 +230,9 @@ class Batch final : public BatchEvents {
   bool done(std::size_t number, const BatchAnswer& answer) override {
     --underWay_;
     if (answer.status() != 0) ++counts_.answered;
+    // Exchanges that ended without an answer, with no answer between them.
+    silent_ = answer.status() == 0 && answer.end() == QueryEnd::Failed ? silent_ + 1 : 0;
+    if (silent_ >= kMostSilentLookups) stopWith(Stop::Silent);
     if (answer.end() == QueryEnd::Notice) stopWith(Stop::GaveNothing);
     if (answer.refusesTheCode()) {
       refusedStatus_ = answer.status();
@@ -257,15 +287,28 @@ class Batch final : public BatchEvents {
     const BatchPlan::Entry& entry = plan_.entry(index);
     const bool repeat = plan_.isRepeat(index);
     const std::string number = shownNumber(input.number);
-    const JsonNumber jsonNumber{number, input.line, repeat};
-    const std::string heading = words_.numberHeading(visibleText(number), input.line, repeat);
-    const std::string where = words_.position(input.line, input.argument) + ": ";
+    const std::size_t repeatsRow = repeat ? inputs_[entry.first].row : 0;
+    const std::string why =
+        entry.fault != NumberFault::None ? words_.refusal(entry.fault)
+        : !repeat && answers_.at(entry.first).end() == QueryEnd::Failed
+            ? words_.text(MessageId::LookupFailed, {answers_.at(entry.first).failure()})
+            : std::string();
+    const std::string note =
+        input.row > 0 ? words_.rowNote(input.cleaning, why, repeatsRow) : std::string();
+    const JsonNumber jsonNumber{number, input.line, repeat, input.row, note};
+    const std::string heading =
+        words_.numberHeading(visibleText(number), input.line, repeat, input.row);
+    const std::string where = words_.position(input.line, input.argument, input.row) + ": ";
     const std::string gap = index > 0 && options_.form == OutputForm::Text ? "\n" : "";
 
     if (entry.fault != NumberFault::None) {
       ++counts_.refused;
       status_ = std::max<int>(status_, kExitSomeShowedTheHeading);
       output_.say(where + words_.text(MessageId::NotLookedUp, {words_.refusal(entry.fault)}));
+      if (!results_.empty()) {
+        results_[index] = {MessageId::ResultNotLookedUp, {}, note};
+        return;
+      }
       output_.write(
           options_.form == OutputForm::Json
               ? refusedJson(jsonNumber, faultWord(entry.fault), words_.refusal(entry.fault))
@@ -279,8 +322,8 @@ class Batch final : public BatchEvents {
     } else {
       --held_;
       countEnd(answer.end());
-      if (input.number.size() == 18 && hasCardForm(input.number) &&
-          !endsInCheckCharacter(input.number)) {
+      if (options_.rule == FormRule::Any && input.number.size() == 18 &&
+          hasCardForm(input.number) && !endsInCheckCharacter(input.number)) {
         output_.say(where + words_.text(MessageId::WrongCheckCharacter));
       }
       if (answer.end() == QueryEnd::Failed) {
@@ -291,6 +334,14 @@ class Batch final : public BatchEvents {
       }
     }
     status_ = std::max(status_, statusOf(answer.end()));
+    if (!results_.empty()) {
+      results_[index] = {resultOf(answer.end()), answer.values(), note};
+      if (!repeat) ++printedAnswers_;
+      const std::size_t lastUse =
+          std::max<std::size_t>(entry.first, plan_.entry(entry.first).lastRepeat);
+      if (index == lastUse) answers_.erase(entry.first);
+      return;
+    }
     const bool written =
         output_.write(options_.form == OutputForm::Json ? json(jsonNumber, answer)
                                                         : gap + heading + block(answer));
@@ -321,6 +372,48 @@ class Batch final : public BatchEvents {
     return resultBlock(CardQueryAnswerText(values));
   }
 
+  // The table as it came, every row in its order with its cells as they were, and the result
+  // columns at the right; written whole, or not at all.
+  bool writeTable() const {
+    const Table& table = *options_.table;
+    std::size_t width = 0;
+    for (const auto& row : table.rows) width = std::max(width, row.size());
+    static constexpr MessageId kHeadings[] = {
+        MessageId::ColumnResult,   MessageId::ColumnCardNumber, MessageId::ColumnSex,
+        MessageId::ColumnAge,      MessageId::ColumnBirthday,   MessageId::ColumnProvince,
+        MessageId::ColumnCity,     MessageId::ColumnRegion,     MessageId::ColumnPlace,
+        MessageId::ColumnPostcode, MessageId::ColumnNote};
+    const auto textCell = [](std::string text) {
+      Cell cell;
+      cell.kind = text.empty() ? CellKind::Empty : CellKind::Text;
+      cell.text = std::move(text);
+      return cell;
+    };
+    std::vector<std::vector<Cell>> rows;
+    rows.reserve(table.rows.size() + 1);
+    std::vector<Cell> header;
+    if (options_.column.header) header = table.rows.front();
+    header.resize(width);
+    for (const MessageId id : kHeadings) header.push_back(textCell(words_.text(id)));
+    rows.push_back(std::move(header));
+    const std::size_t first = options_.column.header ? 1 : 0;
+    for (std::size_t i = first; i < table.rows.size(); ++i) {
+      std::vector<Cell> row = table.rows[i];
+      row.resize(width);
+      const RowResult& result = results_[i - first];
+      row.push_back(textCell(words_.text(result.result)));
+      for (std::size_t field = 0; field < kCardQueryFieldCount; ++field) {
+        row.push_back(textCell(field < result.values.size() ? gbkToUtf8(result.values[field].view())
+                                                            : std::string()));
+      }
+      row.push_back(textCell(result.note));
+      rows.push_back(std::move(row));
+    }
+    return endsWith(options_.outputPath, ".csv") || endsWith(options_.outputPath, ".CSV")
+               ? writeCsv(options_.outputPath, rows)
+               : writeXlsx(options_.outputPath, rows);
+  }
+
   void countEnd(QueryEnd end) {
     switch (end) {
       case QueryEnd::Shown:
@@ -341,9 +434,20 @@ class Batch final : public BatchEvents {
   int finish() {
     counts_.numbers = inputs_.size();
     counts_.distinct = plan_.distinct().size();
+    // A table written back keeps every answer that came, whatever stopped the run before it.
+    if (!results_.empty()) {
+      for (std::size_t index = next_; index < inputs_.size(); ++index) {
+        const BatchPlan::Entry& entry = plan_.entry(index);
+        if (entry.fault != NumberFault::None || answers_.count(entry.first) != 0) print(index);
+      }
+    }
+    const auto kept = [this](std::size_t index) {
+      return results_.empty() ? index < next_ : results_[index].result != MessageId::ResultNotYet;
+    };
     // What was sent is counted as sent, printed or not; only what never was is "not looked up".
     std::size_t left = 0;
-    for (std::size_t index = next_; index < inputs_.size(); ++index) {
+    for (std::size_t index = 0; index < inputs_.size(); ++index) {
+      if (kept(index)) continue;
       const BatchPlan::Entry& entry = plan_.entry(index);
       if (entry.fault == NumberFault::None && !plan_.isRepeat(index) && sent_[entry.distinct]) {
         continue;
@@ -356,6 +460,17 @@ class Batch final : public BatchEvents {
     if (stop_ == Stop::GaveNothing && left > 0) {
       output_.say(words_.text(MessageId::StoppedWithNumbersLeft, {std::to_string(left)}));
     }
+    if (stop_ == Stop::Silent) {
+      output_.say(words_.text(MessageId::ServiceSilent,
+                              {std::to_string(kMostSilentLookups), std::to_string(left)}));
+      status_ = std::max<int>(status_, kExitLookupFailed);
+    }
+    if (!results_.empty() && !writeTable()) {
+      output_.say(words_.text(MessageId::OutputNotWritten, {options_.outputPath}));
+      status_ = std::max<int>(status_, kExitLookupFailed);
+      counts_.lost = counts_.answered;
+    }
+    if (stop_ == Stop::CodeRefused) status_ = std::max<int>(status_, kExitCodeRefused);
     if (stop_ == Stop::CodeRefused && left > 0) {
       output_.say(words_.text(MessageId::StoppedCodeRefused,
                               {std::to_string(refusedStatus_), std::to_string(left)}));
@@ -385,6 +500,9 @@ class Batch final : public BatchEvents {
   Stop stop_ = Stop::No;
   int signalNumber_ = 0;
   int refusedStatus_ = 0;
+  int silent_ = 0;
+  // A table's rows, when it is written back.
+  std::vector<RowResult> results_;
   bool noticeShown_ = false;
   int status_ = kExitOk;
   LookupCounts counts_;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/batch/BatchRun.h"
+#include "app/batch/ListTable.h"
 #include "app/batch/LookupWorker.h"
 #include "app/lookup/LookupInput.h"
 #include "app/query/CardNumber.h"
@@ -20,7 +22,15 @@ struct LookupOptions {
   // Lookups at once, 1 to kMaxJobs.
   int jobs = kDefaultJobs;
   FormRule rule = FormRule::CardForm;
+  // For a table (its rows the inputs, in order): the table, its number column, and where to
+  // write it back with the results (.csv by the name's ending, else .xlsx); empty to print.
+  const Table* table = nullptr;
+  NumberColumn column;
+  std::string outputPath;
 };
+
+// After this many lookups in a row that ended without an answer, the service is given up on.
+constexpr int kMostSilentLookups = 5;
 
 // On standard output, at most this many answers times the jobs wait behind one slow lookup:
 // then no further lookup starts until it is done, so that a failing output loses no more.

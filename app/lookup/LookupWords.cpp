@@ -1,6 +1,7 @@
 #include "app/lookup/LookupWords.h"
 
 #include "app/batch/BatchRun.h"
+#include "app/batch/CellNumber.h"
 #include "app/query/CardNumber.h"
 #include "app/settings/SettingsWords.h"
 
@@ -21,14 +22,19 @@ std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
 
 std::string LookupWords::version() const { return "idcard-lookup " IDQ_VERSION "\n"; }
 
-std::string LookupWords::position(int line, int argument) const {
+std::string LookupWords::position(int line, int argument, std::size_t row) const {
+  if (row > 0) return catalogue_.text(MessageId::RowPosition, {std::to_string(row)});
   return line > 0 ? catalogue_.text(MessageId::LinePosition, {std::to_string(line)})
                   : catalogue_.text(MessageId::ArgumentPosition, {std::to_string(argument)});
 }
 
-std::string LookupWords::numberHeading(const std::string& shown, int line, bool repeat) const {
+std::string LookupWords::numberHeading(const std::string& shown, int line, bool repeat,
+                                       std::size_t row) const {
   std::string where;
-  if (line > 0) {
+  if (row > 0) {
+    where = catalogue_.text(MessageId::HeadingRow, {std::to_string(row)});
+    if (repeat) where += catalogue_.text(MessageId::HeadingRepeat);
+  } else if (line > 0) {
     where = catalogue_.text(repeat ? MessageId::HeadingLineRepeat : MessageId::HeadingLine,
                             {std::to_string(line)});
   } else if (repeat) {
@@ -63,6 +69,22 @@ std::string LookupWords::refusal(NumberFault fault) const {
       break;
   }
   return {};
+}
+
+std::string LookupWords::rowNote(std::uint8_t cleaning, const std::string& why,
+                                 std::size_t repeatsRow) const {
+  std::string note = why;
+  const auto add = [&note](const std::string& part) {
+    if (!note.empty()) note += "; ";
+    note += part;
+  };
+  if (repeatsRow > 0)
+    add(catalogue_.text(MessageId::SameNumberAsRow, {std::to_string(repeatsRow)}));
+  if ((cleaning & kCleanedBlanks) != 0) add(catalogue_.text(MessageId::CleanedBlanks));
+  if ((cleaning & kCleanedFullWidth) != 0) add(catalogue_.text(MessageId::CleanedFullWidth));
+  if ((cleaning & kCleanedLowerX) != 0) add(catalogue_.text(MessageId::CleanedLowerX));
+  if ((cleaning & kCleanedNumberCell) != 0) add(catalogue_.text(MessageId::CleanedNumberCell));
+  return note;
 }
 
 std::string LookupWords::summary(const LookupCounts& counts) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/query/MessageCatalogue.h"
@@ -52,10 +53,15 @@ class LookupWords {
 
   [[nodiscard]] std::string version() const;
   // Where a number was given: "line 74" of standard input (`line` from 1), else "argument 3".
-  [[nodiscard]] std::string position(int line, int argument) const;
+  [[nodiscard]] std::string position(int line, int argument, std::size_t row = 0) const;
   // The first line of a number's block: the number as shown, where it came from, and
   // whether it repeats one looked up before.
-  [[nodiscard]] std::string numberHeading(const std::string& shown, int line, bool repeat) const;
+  [[nodiscard]] std::string numberHeading(const std::string& shown, int line, bool repeat,
+                                          std::size_t row = 0) const;
+  // What a list's row says besides its result: why it was not looked up or failed, the row it
+  // repeats, what cleaning was done; "; " between them.
+  [[nodiscard]] std::string rowNote(std::uint8_t cleaning, const std::string& why,
+                                    std::size_t repeatsRow) const;
   // Why a number is not looked up.
   [[nodiscard]] std::string refusal(NumberFault fault) const;
   [[nodiscard]] std::string summary(const LookupCounts& counts) const;

@@ -18,6 +18,7 @@
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupRun.h"
+#include "app/lookup/LookupTable.h"
 #include "app/lookup/LookupWords.h"
 #include "app/query/ExitStatus.h"
 #include "app/query/MessageLanguage.h"
@@ -64,6 +65,18 @@ bool holdStandardStreams() {
   return outputOpen;
 }
 
+// The option's own variable for an option that takes a value (-i, --input, -o, --output,
+// --sheet, --column, alone or as --name=value), else null.
+std::string* valueOption(const std::string& argument, std::string& table, std::string& sheet,
+                         std::string& column, std::string& output) {
+  const std::string name = argument.substr(0, argument.find('='));
+  if (argument == "-i" || name == "--input") return &table;
+  if (argument == "-o" || name == "--output") return &output;
+  if (name == "--sheet") return &sheet;
+  if (name == "--column") return &column;
+  return nullptr;
+}
+
 // 1 to 16, or 0.
 int jobsFrom(const std::string& text) {
   if (text.empty() || text.size() > 2 ||
@@ -88,6 +101,9 @@ int main(int argc, char** argv) {
   if (!idq::protectProcessSecrets()) say(words.text(idq::MessageId::CoreDumpsStayOn));
 
   idq::LookupOptions options;
+  std::string tablePath;
+  std::string sheet;
+  std::string column;
   bool fromInput = false;
   bool check = false;
   std::vector<idq::LookupInput> inputs;
@@ -108,6 +124,17 @@ int main(int argc, char** argv) {
       const std::string value = joined ? argument.substr(7) : argv[++i];
       options.jobs = jobsFrom(value);
       if (options.jobs == 0) return usageError(words, words.badJobs(value));
+    } else if (std::string* value =
+                   !optionsEnd ? valueOption(argument, tablePath, sheet, column, options.outputPath)
+                               : nullptr) {
+      const std::size_t equals = argument.find('=');
+      if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+        *value = argument.substr(equals + 1);
+      } else if (i + 1 < argc) {
+        *value = argv[++i];
+      } else {
+        return usageError(words, words.text(idq::MessageId::UnknownOption, {argument}));
+      }
     } else if (!optionsEnd && (argument == "--help" || argument == "-h")) {
       std::fputs(words.usage().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : idq::kExitLookupFailed;
@@ -122,14 +149,29 @@ int main(int argc, char** argv) {
       inputs.push_back(idq::argumentInput(argument, i));
     }
   }
-  if (fromInput && !inputs.empty())
+  const bool fromTable = !tablePath.empty();
+  if ((fromInput || fromTable) && !inputs.empty()) {
     return usageError(words, words.text(idq::MessageId::BothSources));
-  if (!fromInput && inputs.empty()) return usageError(words, words.text(idq::MessageId::NoNumber));
+  }
+  if (fromInput && fromTable) return usageError(words, words.text(idq::MessageId::BothSources));
+  if (!fromInput && !fromTable && inputs.empty()) {
+    return usageError(words, words.text(idq::MessageId::NoNumber));
+  }
+  if (!options.outputPath.empty() && !fromTable) {
+    return usageError(words, words.text(idq::MessageId::TableOutputNeedsTable));
+  }
   if (!outputOpen) {
     say(words.text(idq::MessageId::OutputFailed, {std::strerror(EBADF)}));
     return idq::kExitLookupFailed;
   }
   if (fromInput) inputs = idq::readInputLines(stdin);
+  idq::TableInput table;
+  if (fromTable) {
+    if (!idq::readTableInput(tablePath, sheet, column, words, table)) return idq::kExitBadSettings;
+    inputs = std::move(table.inputs);
+    options.table = &table.table;
+    options.column = table.column;
+  }
 
   if (check) return idq::runChecks(inputs, options.form, words, stdout, stderr);
 

@@ -16,6 +16,8 @@ enum ExitStatus : int {
   kExitServiceGaveNothing = 3,
   // A lookup failed, or its result could not be written.
   kExitLookupFailed = 4,
+  // The service refused the application code (HTTP 401 or 403): only another code can help.
+  kExitCodeRefused = 5,
   // A fatal error inside the program (out of memory): EX_SOFTWARE.
   kExitFatal = 70,
   // Ended by a signal: this plus the signal's number.
