@@ -107,9 +107,7 @@ TEST_F(LookupProgramTest, RefusesANumberWithoutTheFormUnlessAny) {
   EXPECT_EQ(refused.status, 1);
   ASSERT_EQ(server.requests().size(), 1u) << "only the 15-digit number is sent";
   EXPECT_EQ(cardNumberOf(server.requests()[0]), "110101900307123");
-  EXPECT_EQ(occurrences(refused.out,
-                        ",\"shown\":false,\"refused\":\"not the form of a card "
-                        "number\"}\n"),
+  EXPECT_EQ(occurrences(refused.out, ",\"shown\":false,\"refused\":\"not-card-form\",\"message\":"),
             notNumbers.size())
       << refused.out;
   EXPECT_NE(refused.out.find("{\"number\":\"\",\"shown\":false,\"refused\":"), std::string::npos);
@@ -148,7 +146,8 @@ TEST_F(LookupProgramTest, CheckLooksNothingUp) {
       {"no such day", "110101199002301236", false, "\"birthday\":null"},
       {"born after today", "110101209901011234", false, "\"birthday\":null"},
       {"not a number", "abc", false,
-       "\"valid\":false,\"refused\":\"not the form of a card number\"}"},
+       "\"valid\":false,\"refused\":\"not-card-form\",\"message\":\"not the form of a card "
+       "number"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -315,12 +314,13 @@ TEST_F(LookupProgramTest, ARefusedCodeStopsTheRun) {
         [status](const std::string&) { return kit::Reply{httpReply(status, "{\"msg\":\"no\"}")}; });
     writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
     const Outcome outcome = run({"--jobs", "4", kBeijing, kShenzhen, kDongcheng1949});
-    EXPECT_EQ(outcome.status, 4);
+    EXPECT_EQ(outcome.status, 5);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(outcome.out, block(kBeijing, kHeadingLine));
     EXPECT_NE(outcome.err.find("stopped: the service refused the application code (HTTP status " +
                                std::to_string(status) +
-                               "), so it would refuse every lookup: 2 more not looked up\n"),
+                               "), so it would refuse every lookup; mend it with idcard-query "
+                               "--settings: 2 more not looked up\n"),
               std::string::npos)
         << outcome.err;
   }

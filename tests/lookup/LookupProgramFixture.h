@@ -46,6 +46,12 @@ inline const std::string kShenzhenLines =
     kit::resultLines(kit::kLabelsUtf8, kit::shenzhenAnswer(kShenzhen), "\n");
 inline const std::string kHeadingLine = kit::kHeadingLineUtf8;
 inline const std::string kNotice = kit::kNoticeUtf8 + "\n";
+// Why a number is not looked up, as a block and a line of standard error say it in English.
+inline const std::string kDigitGroupsRefusal =
+    "the number's digit groups are out of range: the answer would show only the heading\n";
+inline const std::string kCheckCharacterRefusal =
+    "the last character is not the check character of this number (a typing error?); --any "
+    "sends it all the same\n";
 
 // A block as printed: the line naming the number, then what the label shows.
 inline std::string block(const std::string& firstLine, const std::string& lines) {

@@ -30,11 +30,16 @@ TEST_F(LookupProgramTest, ExitStatusIsTheHighestThatApplies) {
     std::string out;
   } rows[] = {
       {"every number shown", {}, {kBeijing, kShenzhen}, 0, kBeijingBlock + "\n" + kShenzhenBlock},
-      {"one shows the heading",
+      {"one is refused for its digit groups",
        {},
        {kFailsTheDigitGroups, kBeijing},
        1,
-       block(kFailsTheDigitGroups, kHeadingLine) + "\n" + kBeijingBlock},
+       block(kFailsTheDigitGroups, kDigitGroupsRefusal) + "\n" + kBeijingBlock},
+      {"one shows the heading",
+       {},
+       {"--any", kFailsTheDigitGroups},
+       1,
+       block(kFailsTheDigitGroups, kHeadingLine)},
       {"one is refused for its form",
        {},
        {"12345", kBeijing},
@@ -116,15 +121,18 @@ TEST_F(LookupProgramTest, ReadsNumbersFromStandardInput) {
                             kFailsTheDigitGroups + "\n110101199003071234";
   const Outcome outcome = run({"-"}, input.c_str());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out.substr(0, outcome.out.find("110101199003071234 (line 6)")),
+  // A number whose answer would be thrown away, or with a wrong check character, is not paid
+  // for: its block says why.
+  EXPECT_EQ(outcome.out,
             block(std::string(kBeijing) + " (line 1)", kBeijingLines) + "\n" +
                 block(std::string(kShenzhen) + " (line 4)", kShenzhenLines) + "\n" +
-                block(std::string(kFailsTheDigitGroups) + " (line 5)", kHeadingLine) + "\n");
+                block(std::string(kFailsTheDigitGroups) + " (line 5)", kDigitGroupsRefusal) + "\n" +
+                block("110101199003071234 (line 6)", kCheckCharacterRefusal));
   EXPECT_EQ(outcome.err,
-            "idcard-lookup: line 6: the last character is not the check character of an "
-            "18-digit number; looking it up all the same\n" +
-                summary("4 numbers: 3 shown, 1 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 0 not looked up; 4 distinct, 4 sent, 4 answered, 0 lost"));
+            "idcard-lookup: line 5: not looked up: " + kDigitGroupsRefusal +
+                "idcard-lookup: line 6: not looked up: " + kCheckCharacterRefusal +
+                summary("4 numbers: 2 shown, 0 heading only, 2 refused, 0 repeats, 0 failed, 0 "
+                        "gave nothing, 0 not looked up; 2 distinct, 2 sent, 2 answered, 0 lost"));
 }
 
 TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
@@ -136,7 +144,9 @@ TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
             "\"sex\":\"男\",\"length\":\"18\",\"birthday\":\"1990-03-07\",\"province\":\"北京市\","
             "\"city\":\"北京市\",\"region\":\"东城区\",\"area\":\"北京市东城区\","
             "\"addrCode\":\"110101\"}\n"
-            "{\"number\":\"101010199003071233\",\"shown\":false}\n");
+            "{\"number\":\"101010199003071233\",\"shown\":false,\"refused\":\"digit-groups\","
+            "\"message\":\"" +
+                kDigitGroupsRefusal.substr(0, kDigitGroupsRefusal.size() - 1) + "\"}\n");
 
   // The number as typed, from standard input too, with its line.
   const Outcome fromInput = run({"--json", "--any", "-"}, "\n1101 01\n");
@@ -187,29 +197,42 @@ TEST_F(LookupProgramTest, StopsAtTheFirstEmptyAnswer) {
   }
 }
 
-TEST_F(LookupProgramTest, WarnsOfAWrongCheckCharacterAndLooksUpAllTheSame) {
+// A wrong check character is almost always a typing error in a list: not paid for unless --any
+// sends it, and then with a warning.
+TEST_F(LookupProgramTest, RefusesAWrongCheckCharacterUnlessAnySendsIt) {
   startStandin();
   const struct {
     const char* name;
     const char* number;
+    bool any;
+    bool refused;
     bool warned;
   } rows[] = {
-      {"right check digit", kShenzhen, false},
-      {"lower-case x", "11010519491231002x", false},
-      {"wrong check digit", "110101199003071234", true},
-      {"fifteen digits have none", "110101900307123", false},
+      {"right check digit", kShenzhen, false, false, false},
+      {"lower-case x", "11010519491231002x", false, false, false},
+      {"wrong check digit", "110101199003071234", false, true, false},
+      {"wrong check digit sent with --any", "110101199003071234", true, false, true},
+      {"fifteen digits have none", "110101900307123", false, false, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Outcome outcome = run({"--jobs", "2", kBeijing, row.number});
+    std::vector<std::string> arguments = {"--jobs", "2", kBeijing, row.number};
+    if (row.any) arguments.insert(arguments.begin(), "--any");
+    const Outcome outcome = run(arguments);
+    const std::string position = row.any ? "argument 5: " : "argument 4: ";
     const std::string warning =
-        "idcard-lookup: argument 4: the last character is not the check character of an 18-digit "
-        "number; looking it up all the same\n";
+        "idcard-lookup: " + position +
+        "the last character is not the check character of an 18-digit number; looking it up all "
+        "the same\n";
     EXPECT_EQ(outcome.err.find(warning) != std::string::npos, row.warned) << outcome.err;
+    EXPECT_EQ(outcome.err.find("idcard-lookup: " + position +
+                               "not looked up: " + kCheckCharacterRefusal) != std::string::npos,
+              row.refused)
+        << outcome.err;
     EXPECT_EQ(outcome.err.find(row.number), std::string::npos) << "no card number in a warning";
-    // Looked up all the same: the second block follows the first.
     EXPECT_EQ(outcome.out.rfind(kBeijingBlock + "\n" + row.number + "\n", 0), 0u) << outcome.out;
-    EXPECT_GT(outcome.out.size(), kBeijingBlock.size() + 20) << outcome.out;
+    EXPECT_EQ(outcome.out.find(kCheckCharacterRefusal) != std::string::npos, row.refused)
+        << outcome.out;
   }
 }
 
@@ -235,7 +258,9 @@ TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
     if (!row.listening) standin_.stop();
     writeSettings(row.code, address);
     const Outcome text = run({kBeijing});
-    EXPECT_EQ(text.status, 4);
+    // A refused code has a status of its own: only another code helps.
+    const int status = row.listening ? 5 : 4;
+    EXPECT_EQ(text.status, status);
     EXPECT_EQ(text.out, block(kBeijing, kHeadingLine));
     ASSERT_EQ(text.err.rfind(failed, 0), 0u) << text.err;
     EXPECT_NE(text.err.find(row.reason), std::string::npos) << text.err;
@@ -245,7 +270,7 @@ TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
     EXPECT_EQ(text.err.find(kBeijing), std::string::npos);
 
     const Outcome json = run({"--json", kBeijing});
-    EXPECT_EQ(json.status, 4);
+    EXPECT_EQ(json.status, status);
     const std::string reason = text.err.substr(failed.size());
     EXPECT_EQ(json.out, std::string("{\"number\":\"") + kBeijing +
                             "\",\"shown\":false,\"failed\":\"" +
@@ -336,11 +361,12 @@ TEST_F(LookupProgramTest, RefusesANumberThatCannotBeSentAsGiven) {
     }
     EXPECT_EQ(outcome.err.find("emory"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.out.find("{\"number\":\"1101011990\\u000003071233\",\"line\":2,"
-                               "\"shown\":false,\"refused\":\"holds a NUL byte\"}\n"),
+                               "\"shown\":false,\"refused\":\"nul-byte\",\"message\":\"the "
+                               "number holds a NUL byte\"}\n"),
               std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.out.find(",\"line\":3,\"shown\":false,\"refused\":\"longer than 64 "
-                               "bytes\"}\n"),
+    EXPECT_NE(outcome.out.find(",\"line\":3,\"shown\":false,\"refused\":\"too-long\",\"message\":"
+                               "\"the number is longer than 64 bytes\"}\n"),
               std::string::npos);
     EXPECT_EQ(occurrences(outcome.out, "\n"), 5u);
   }
