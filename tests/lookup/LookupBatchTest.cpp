@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <signal.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -41,22 +42,25 @@ TEST_F(LookupProgramTest, KeepsInputOrderWithJobs) {
   const std::vector<std::string> numbers = distinctNumbers(4);
   std::atomic<int> othersAnswered{0};
   Gate gate;
-  ConcurrentServer server([&](const std::string& number) {
-    if (number == numbers[1]) {
-      gate.pass();
-    } else if (number != numbers[0]) {
-      if (++othersAnswered == 2) gate.open();
-    }
-    return answerFor(number);
-  });
-  writeSettings(kCode, server.address());
+  kit::LoopbackServer server(
+      [&](const std::string& request) {
+        const std::string number = cardNumberOf(request);
+        if (number == numbers[1]) {
+          gate.pass();
+        } else if (number != numbers[0]) {
+          if (++othersAnswered == 2) gate.open();
+        }
+        return kit::Reply{answerFor(number)};
+      },
+      kit::LoopbackServer::Serving::Concurrently);
+  writeSettings(kCode, server.url(""));
   std::vector<std::string> arguments = {"--json", "--any", "--jobs", "3"};
   arguments.insert(arguments.end(), numbers.begin(), numbers.end());
   const Outcome outcome = run(arguments);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(printedNumbers(outcome.out), numbers);
   // It really ran them at once: the last two were answered before the second.
-  const std::vector<std::string> asked = server.numbers();
+  const std::vector<std::string> asked = numbersAsked(server);
   ASSERT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked[0], numbers[0]);
 }
@@ -208,26 +212,30 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
     SCOPED_TRACE(row.name);
     const std::vector<std::string> numbers = distinctNumbers(6);
     Gate gate;
-    ConcurrentServer server([&](const std::string& number) {
-      if (number != numbers[0]) gate.pass();
-      return answerFor(number);
-    });
-    writeSettings(kCode, server.address());
+    kit::LoopbackServer server(
+        [&](const std::string& request) {
+          const std::string number = cardNumberOf(request);
+          if (number != numbers[0]) gate.pass();
+          return kit::Reply{answerFor(number)};
+        },
+        kit::LoopbackServer::Serving::Concurrently);
+    writeSettings(kCode, server.url(""));
     std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--jobs", "2"};
     arguments.insert(arguments.end(), numbers.begin(), numbers.end());
     kit::ChildProcess program;
     const std::string err = folder_.filePath("err");
     ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"), err));
     // The first is answered at once; then two are held under way.
-    ASSERT_TRUE(kit::waitFor([&] { return server.numbers().size() == 3; }, 20s));
+    ASSERT_TRUE(kit::waitFor([&] { return server.requests().size() == 3; }, 20s,
+                             "three lookups, two of them held"));
     kill(program.pid(), row.signal);
-    EXPECT_TRUE(kit::waitFor(
-        [&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s));
+    kit::waitFor([&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s,
+                 "the program to say it was interrupted");
     gate.open();
     int status = -1;
     ASSERT_TRUE(program.waitExit(30s, status));
     EXPECT_EQ(status, row.status);
-    EXPECT_EQ(server.numbers().size(), 3u) << "no lookup after the interrupt";
+    EXPECT_EQ(server.requests().size(), 3u) << "no lookup after the interrupt";
     EXPECT_EQ(printedNumbers(kit::readFile(folder_.filePath("out"))),
               std::vector<std::string>(numbers.begin(), numbers.begin() + 3));
     const std::string said = kit::readFile(err);
