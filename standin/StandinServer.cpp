@@ -65,9 +65,17 @@ struct DaemonStop {
   void operator()(MHD_Daemon* daemon) const { MHD_stop_daemon(daemon); }
 };
 
+// What the polling thread keeps of one connection: its socket, and while it waits for a request
+// head, its place in the line of waiting connections (0 when it is not waiting).
+struct Connection {
+  int socket = -1;
+  std::uint64_t waitingSince = 0;
+};
+
 // What one request carries from its first line to its end.
 struct Request {
   std::string target;  // as sent, escapes and query included
+  bool headSeen = false;
   bool waited = false;
   bool lookupAnswered = false;
 };
@@ -89,15 +97,26 @@ class StandinServer::Http {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const ServerTls& tls = server_.tls_;
+    const bool secure = !tls.certificatePem.empty();
+    if (secure && (!tlsAvailable() || tls.keyPem.empty())) return -1;
+    // The library reads both texts as long as it runs; they stay in the server.
+    MHD_OptionItem tlsOptions[] = {
+        {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(tls.certificatePem.c_str())},
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(tls.keyPem.c_str())},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME |
+                           (secure ? MHD_USE_TLS : MHD_NO_FLAG);
     // No per-address limit: every client of a loopback server comes from 127.0.0.1, so it
     // would refuse a normal client along with the silent ones.
     daemon_.reset(MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &handle, this,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&address),
-        MHD_OPTION_CONNECTION_LIMIT, server_.limits_.connections, MHD_OPTION_CONNECTION_TIMEOUT,
-        server_.limits_.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-        MHD_OPTION_URI_LOG_CALLBACK, &begin, this, MHD_OPTION_NOTIFY_COMPLETED, &end, this,
-        MHD_OPTION_NOTIFY_CONNECTION, &track, this, MHD_OPTION_END));
+        flags, 0, nullptr, nullptr, &handle, this, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<const sockaddr*>(&address), MHD_OPTION_CONNECTION_LIMIT,
+        server_.limits_.connections, MHD_OPTION_CONNECTION_TIMEOUT, server_.limits_.idleSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK, &begin,
+        this, MHD_OPTION_NOTIFY_COMPLETED, &end, this, MHD_OPTION_NOTIFY_CONNECTION, &track, this,
+        MHD_OPTION_ARRAY, secure ? tlsOptions : tlsOptions + 2, MHD_OPTION_END));
     if (!daemon_) return -1;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT);
     if (info == nullptr || info->port == 0) {
@@ -126,12 +145,15 @@ class StandinServer::Http {
     return new Request{target == nullptr ? std::string() : std::string(target)};
   }
 
-  static void end(void* self, MHD_Connection* /*connection*/, void** context,
+  // Called as each request ends; a kept connection then waits for its next request head.
+  static void end(void* self, MHD_Connection* connection, void** context,
                   MHD_RequestTerminationCode /*code*/) {
+    auto& http = *static_cast<Http*>(self);
+    http.startWaiting(connection);
     const auto* request = static_cast<Request*>(*context);
     *context = nullptr;
     if (request == nullptr) return;
-    const StandinServer& server = static_cast<Http*>(self)->server_;
+    const StandinServer& server = http.server_;
     if (request->lookupAnswered && server.lookupAnswered_) server.lookupAnswered_();
     delete request;
   }
@@ -141,7 +163,13 @@ class StandinServer::Http {
                            std::size_t* uploadSize, void** context) {
     auto* request = static_cast<Request*>(*context);
     if (request == nullptr) return MHD_NO;
-    static_cast<Http*>(self)->headArrived(connection);
+    // The library closes the connection after an answer queued in the first call, which
+    // comes with the head alone; the answer waits for the next.
+    if (!request->headSeen) {
+      request->headSeen = true;
+      static_cast<Http*>(self)->stopWaiting(connection);
+      return MHD_YES;
+    }
     // A body is read and dropped.
     if (*uploadSize != 0) {
       *uploadSize = 0;
@@ -173,10 +201,8 @@ class StandinServer::Http {
     MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(),
                                                              MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) return MHD_NO;
-    const bool described =
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
-                                answer.contentType.c_str()) == MHD_YES &&
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close") == MHD_YES;
+    const bool described = MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                                   answer.contentType.c_str()) == MHD_YES;
     const MHD_Result queued =
         described ? MHD_queue_response(connection, static_cast<unsigned>(answer.status), response)
                   : MHD_NO;
@@ -190,30 +216,51 @@ class StandinServer::Http {
                     MHD_ConnectionNotificationCode code) {
     auto& http = *static_cast<Http*>(self);
     if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      auto* state = static_cast<Connection*>(*socketContext);
+      *socketContext = nullptr;
+      if (state == nullptr) return;
       --http.open_;
-      http.idle_.erase(reinterpret_cast<std::uintptr_t>(*socketContext));
+      http.waiting_.erase(state->waitingSince);
+      delete state;
       return;
     }
-    const std::uintptr_t serial = ++http.opened_;
-    *socketContext = reinterpret_cast<void*>(serial);
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    if (info != nullptr) http.idle_.emplace(serial, info->connect_fd);
-    if (++http.open_ >= http.server_.limits_.connections) http.dropOldestIdle();
+    auto* state = new Connection{info == nullptr ? -1 : info->connect_fd};
+    *socketContext = state;
+    ++http.open_;
+    if (http.server_.connectionOpened_) http.server_.connectionOpened_();
+    http.startWaiting(connection);
+    if (http.open_ >= http.server_.limits_.connections) http.dropLongestWaiting();
   }
 
-  void headArrived(MHD_Connection* connection) {
+  static Connection* stateOf(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    if (info != nullptr) idle_.erase(reinterpret_cast<std::uintptr_t>(info->socket_context));
+    return info == nullptr ? nullptr : static_cast<Connection*>(info->socket_context);
   }
 
-  // The last slot is taken: the oldest connection still waiting for its request head makes
+  void startWaiting(MHD_Connection* connection) {
+    Connection* state = stateOf(connection);
+    if (state == nullptr || state->socket < 0) return;
+    waiting_.erase(state->waitingSince);
+    state->waitingSince = ++waitingCount_;
+    waiting_.emplace(state->waitingSince, state->socket);
+  }
+
+  void stopWaiting(MHD_Connection* connection) {
+    Connection* state = stateOf(connection);
+    if (state == nullptr) return;
+    waiting_.erase(state->waitingSince);
+    state->waitingSince = 0;
+  }
+
+  // The last slot is taken: the connection that has waited longest for a request head makes
   // room for the next. Shutting its socket down makes the library see it end and close it.
-  void dropOldestIdle() {
-    if (idle_.empty()) return;
-    shutdown(idle_.begin()->second, SHUT_RDWR);
-    idle_.erase(idle_.begin());
+  void dropLongestWaiting() {
+    if (waiting_.empty()) return;
+    shutdown(waiting_.begin()->second, SHUT_RDWR);
+    waiting_.erase(waiting_.begin());
   }
 
   // The connection is suspended already: taking it back any time after is safe.
@@ -253,11 +300,11 @@ class StandinServer::Http {
 
   StandinServer& server_;
   std::unique_ptr<MHD_Daemon, DaemonStop> daemon_;
-  // Used on the polling thread only: the connections open, how many ever opened, and the
-  // sockets of those without a whole request head yet, oldest first.
+  // Used on the polling thread only: the connections open, and the sockets of those waiting
+  // for a request head, longest waiting first.
   std::size_t open_ = 0;
-  std::uintptr_t opened_ = 0;
-  std::map<std::uintptr_t, int> idle_;
+  std::uint64_t waitingCount_ = 0;
+  std::map<std::uint64_t, int> waiting_;
   std::mutex mutex_;
   std::condition_variable dueChanged_;
   std::multimap<Clock::time_point, MHD_Connection*> due_;
@@ -270,6 +317,8 @@ StandinServer::StandinServer(StandinService service, std::chrono::milliseconds d
     : service_(std::move(service)), delay_(delay), limits_(limits) {}
 
 StandinServer::~StandinServer() { stop(); }
+
+bool StandinServer::tlsAvailable() { return MHD_is_feature_supported(MHD_FEATURE_TLS) == MHD_YES; }
 
 int StandinServer::listen(int port) {
   if (http_ || port < 0 || port > 65535) return -1;

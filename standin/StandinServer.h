@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "standin/StandinService.h"
 
@@ -18,12 +19,19 @@ struct ServerLimits {
   unsigned idleSeconds = 3;
 };
 
-// The stand-in's HTTP side on 127.0.0.1: GET /IDcard?cardno=... answered by the service, one
-// request per connection. One polling thread serves every connection, so a slow or silent
-// client takes up a slot and nothing more, and one that stays idle too long is dropped. When
-// the slots are full, a new connection takes the slot of the oldest one that has not sent
-// its whole request head yet. A delayed answer sets its connection aside without holding up
-// the others.
+// A certificate (chain) and its private key, PEM, for HTTPS.
+struct ServerTls {
+  std::string certificatePem;
+  std::string keyPem;
+};
+
+// The stand-in's HTTP side on 127.0.0.1: GET /IDcard?cardno=... answered by the service, over
+// HTTP or HTTPS. A connection is kept for the client's next request, as HTTP/1.1 has it. One
+// polling thread serves every connection, so a slow or silent client takes up a slot and
+// nothing more, and one that stays idle too long, between requests too, is dropped. When the
+// slots are full, a new connection takes the slot of the one that has waited longest for a
+// request head: never sent one, or sent nothing since its last answer. A delayed answer sets
+// its connection aside without holding up the others.
 class StandinServer {
  public:
   // Each lookup answer waits `delay` first.
@@ -35,8 +43,17 @@ class StandinServer {
   // Runs on the polling thread after each lookup has been answered; for counting. Set it
   // before listen().
   void setLookupAnswered(std::function<void()> handler) { lookupAnswered_ = std::move(handler); }
+  // Runs on the polling thread as each connection is taken in; for counting. Set it before
+  // listen().
+  void setConnectionOpened(std::function<void()> handler) {
+    connectionOpened_ = std::move(handler);
+  }
+  // Serve HTTPS with this certificate and key from listen() on. Set it before listen().
+  void setTls(ServerTls tls) { tls_ = std::move(tls); }
+  // Whether the HTTP library was built with TLS.
+  [[nodiscard]] static bool tlsAvailable();
   // Listens on 127.0.0.1 at the port, 0 for a free one, and serves from then on; the port,
-  // or -1.
+  // or -1 (also when the certificate or key will not load).
   int listen(int port);
   // Waits until stop(); false when it is not listening.
   bool serve();
@@ -51,6 +68,8 @@ class StandinServer {
   std::chrono::milliseconds delay_;
   ServerLimits limits_;
   std::function<void()> lookupAnswered_;
+  std::function<void()> connectionOpened_;
+  ServerTls tls_;
   std::unique_ptr<Http> http_;
   std::mutex mutex_;
   std::condition_variable stopped_;

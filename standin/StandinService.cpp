@@ -3,36 +3,10 @@
 #include <algorithm>
 
 #include "standin/DivisionCodes.h"
-#include "text/Utf8.h"
+#include "text/JsonString.h"
 
 namespace idq {
 namespace {
-
-// The text as a JSON string literal in UTF-8, whatever its bytes: a byte that is not part of
-// a well-formed UTF-8 character becomes U+FFFD, so the answer stays valid for any query.
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8::characterLength(text, at);
-    const char c = text[at];
-    const auto byte = static_cast<unsigned char>(c);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      static const char* const hex = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
-    } else {
-      out.append(text.substr(at, length));
-    }
-    at += std::max<std::size_t>(length, 1);
-  }
-  return out + "\"";
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

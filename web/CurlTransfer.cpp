@@ -1,6 +1,7 @@
 #include "web/detail/CurlTransfer.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -14,7 +15,8 @@
 #include "text/Ascii.h"
 #include "web/Url.h"
 #include "web/WebCancel.h"
-#include "web/detail/CurlShared.h"
+#include "web/detail/SharePool.h"
+#include "web/detail/TrustStore.h"
 
 namespace idq::detail {
 namespace {
@@ -33,6 +35,9 @@ void initCurlOnce() {
     // libcurl would write the TLS session secrets to the file this variable names, and they
     // decrypt the exchange that carries the application code; it reads it during the init.
     unsetenv("SSLKEYLOGFILE");
+    // OpenSSL would free its state when the process ends, while the CA store may still be
+    // loading on a thread of its own; the process's end frees it all the same.
+    static_cast<void>(OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr));
     // A failed init shows as a failed curl_easy_init later.
     curl_global_init(CURL_GLOBAL_DEFAULT);
   });
@@ -160,6 +165,8 @@ struct CurlTransfer::State {
   HeaderList headers;
   HeaderList proxyHeaders;
   char errorText[CURL_ERROR_SIZE] = {};
+  // Why the CA store could not be given to a TLS connection.
+  Text trustFailure;
   bool opened = false;
 
   Bytes body;
@@ -287,7 +294,7 @@ void CurlTransfer::initialise() { initCurlOnce(); }
 
 void CurlTransfer::prepareTrust() {
   initCurlOnce();
-  LoadTrustStore();
+  StartLoadingTrustStore();
 }
 
 CurlTransfer::CurlTransfer() : state_(std::make_unique<State>()) {}
@@ -319,6 +326,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   state->stall = target.timeouts.stall;
   state->cancel = target.cancel;
   state->bodyLimit = std::min(target.bodyLimit, Bytes::kMaxLength);
+  state->trustFailure = Text();
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -349,6 +357,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_SSL_CTX_FUNCTION, &GiveTrustStore);
+  set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&state->trustFailure));
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(target.timeouts.connect.count()));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(target.timeouts.total.count()));
   // The body is handed over exactly as it came; only the chunked framing is undone.
@@ -445,6 +454,9 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
                           " bytes; it was cut there");
   } else if (result == CURLE_ABORTED_BY_CALLBACK && state->cancelled()) {
     answer.failure = Text("the exchange was cancelled");
+  } else if (result != CURLE_OK && !state->trustFailure.isEmpty()) {
+    // In place of libcurl's "error signaled by ssl ctx callback".
+    answer.failure = state->trustFailure;
   } else if (result != CURLE_OK) {
     answer.failure =
         Text(state->errorText[0] != '\0' ? state->errorText : curl_easy_strerror(result));

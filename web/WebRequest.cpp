@@ -4,6 +4,8 @@
 #include "web/HeaderText.h"
 #include "web/Url.h"
 #include "web/detail/CurlTransfer.h"
+#include "web/detail/SharePool.h"
+#include "web/detail/TrustStore.h"
 
 namespace idq {
 namespace {
@@ -117,5 +119,16 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
 void PrepareWebRequest() { detail::CurlTransfer::initialise(); }
 
 void PrepareWebTrust() { detail::CurlTransfer::prepareTrust(); }
+
+void LoadWebTrust() {
+  PrepareWebRequest();
+  detail::LoadTrustStore();
+}
+
+void PrepareWebTrustFor(const Text& address) {
+  if (UrlEndpointOf(address).secure) PrepareWebTrust();
+}
+
+void SetKeptConnections(int count) { detail::SetIdleShareLimit(count); }
 
 }  // namespace idq

@@ -69,8 +69,21 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters = {
 // otherwise do it itself.
 void PrepareWebRequest();
 
-// Loads the CA store that HTTPS requests verify against, once per process, ahead of the first
-// HTTPS request, which would otherwise load it itself. CURL_CA_BUNDLE is read then.
+// Starts loading the CA store that HTTPS requests verify against on a thread of its own, and
+// returns at once; CURL_CA_BUNDLE is read now. Once per process. The first HTTPS request waits
+// for that load rather than making its own; a plain HTTP request never waits for it, and the
+// thread never holds up the end of the process.
 void PrepareWebTrust();
+
+// Loads the CA store now, or waits for the load that PrepareWebTrust started; for a thread with
+// time to spare before its first HTTPS request.
+void LoadWebTrust();
+
+// PrepareWebTrust when `address` is an HTTPS address, as WebRequest would take it; else nothing.
+void PrepareWebTrustFor(const Text& address);
+
+// Up to `count` connections (0 to 64) are kept open between requests; 8 until set. A program
+// that runs n requests at once keeps n, so that no round of them opens connections anew.
+void SetKeptConnections(int count);
 
 }  // namespace idq

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/desktop/Messages.h"
+#include "app/query/ExitStatus.h"
 
 namespace idq {
 namespace {
@@ -41,7 +42,7 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
     printLine(messages::noDisplay());
     // Nothing of the program's own has started yet; Qt's half-made application is not left
     // through its destructors.
-    _exit(1);
+    _exit(kExitNoDisplay);
   }
   Holding& state = holding();
   const std::lock_guard lock(state.mutex);

@@ -17,6 +17,7 @@
 #include "app/desktop/SettingsDialog.h"
 #include "app/fetch/LazyLookupFetch.h"
 #include "app/query/AppState.h"
+#include "app/query/ExitStatus.h"
 #include "app/query/JsonAnswerDocument.h"
 #include "app/query/ProcessSecrets.h"
 #include "app/query/Utf8ToLocal.h"
@@ -60,7 +61,7 @@ void reportPaintedTextTo(idq::ResultLabel& label, const QString& path) {
 int refuseToStart(const QString& message) {
   idq::printLine(message);
   QMessageBox::critical(nullptr, QString(), message);
-  return 2;
+  return idq::kExitBadSettings;
 }
 
 // The settings of the file; a first start, with no file yet, asks for them and saves them.
@@ -93,7 +94,7 @@ int answerWithoutDisplay(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  idq::installOutOfMemoryHandler();
+  idq::installOutOfMemoryHandler("idcard-query", idq::kExitFatal);
   if (asks(argc, argv, "--help") || asks(argc, argv, "--version")) {
     return answerWithoutDisplay(argc, argv);
   }
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   const bool editSettings = argc == 2 && std::string_view(argv[1]) == "--settings";
   if (argc > 1 && !editSettings) {
     idq::printLine(idq::messages::badCommandLine());
-    return 2;
+    return idq::kExitBadSettings;
   }
   if (editSettings) return idq::SettingsDialog::editFile(idq::Settings::defaultPath()) ? 0 : 2;
 
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   const ReleaseAtEnd release(state);
 
   const std::optional<idq::Settings> read = readOrAskSettings(idq::Settings::defaultPath());
-  if (!read) return 2;
+  if (!read) return idq::kExitBadSettings;
   const idq::Settings& settings = *read;
   if (!settings.isValid()) return refuseToStart(idq::messages::settingsProblem(settings.problem()));
   if (settings.readableByOthers()) {

@@ -45,7 +45,7 @@ Text headerValue(const Text& headerBlock, std::string_view name) {
 
 WebLookupFetch::WebLookupFetch(WebTimeouts timeouts) : timeouts_(timeouts) { PrepareWebRequest(); }
 
-void WebLookupFetch::prepareAhead() { PrepareWebTrust(); }
+void WebLookupFetch::prepareAhead() { LoadWebTrust(); }
 
 FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   // A supplied empty cookie list switches cookie handling off for the request; the completed

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 
 namespace idq {
 namespace {

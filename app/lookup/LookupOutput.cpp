@@ -3,31 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 #include "text/CodePage.h"
+#include "text/JsonString.h"
 #include "text/Utf8.h"
 
 namespace idq {
 namespace {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// Valid UTF-8, whatever the bytes: each byte that is not part of a character becomes U+FFFD.
-std::string validUtf8(std::string_view bytes) {
-  std::string valid;
-  valid.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8::characterLength(bytes, at);
-    if (length == 0) {
-      valid += "\xEF\xBF\xBD";
-      ++at;
-    } else {
-      valid.append(bytes.substr(at, length));
-      at += length;
-    }
-  }
-  return valid;
-}
 
 std::string fieldName(const Text& path) {
   const auto dot = path.view().find('.');
@@ -106,41 +90,6 @@ std::string resultBlock(const Text& labelText) {
   }
   if (block.empty() || block.back() != '\n') block.push_back('\n');
   return block;
-}
-
-std::string jsonString(std::string_view utf8) {
-  const std::string valid = validUtf8(utf8);
-  std::string literal = "\"";
-  for (const char character : valid) {
-    const auto c = static_cast<unsigned char>(character);
-    switch (c) {
-      case '"':
-        literal += "\\\"";
-        break;
-      case '\\':
-        literal += "\\\\";
-        break;
-      case '\n':
-        literal += "\\n";
-        break;
-      case '\r':
-        literal += "\\r";
-        break;
-      case '\t':
-        literal += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          literal += escaped;
-        } else {
-          literal.push_back(character);
-        }
-    }
-  }
-  literal += "\"";
-  return literal;
 }
 
 std::string resultJson(const JsonNumber& number, const std::vector<FieldRead>& reads,

@@ -35,9 +35,6 @@ struct FieldRead {
 // visibleText makes them, so that a value cannot start a line of its own.
 [[nodiscard]] Text visibleValue(const Text& value);
 
-// The text as a JSON string literal, quotes included. Invalid UTF-8 becomes U+FFFD.
-[[nodiscard]] std::string jsonString(std::string_view utf8);
-
 // The number a JSON line is about: as typed (UTF-8), with the line of standard input it came
 // from (0 for an argument) and whether it repeats one looked up before.
 struct JsonNumber {

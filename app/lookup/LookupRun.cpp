@@ -1,259 +1,51 @@
 #include "app/lookup/LookupRun.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "app/batch/BatchPlan.h"
+#include "app/batch/BatchRun.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupWords.h"
-#include "app/query/AppState.h"
+#include "app/query/CardNumber.h"
 #include "app/query/CardQuery.h"
-#include "app/query/CheckCharacter.h"
-#include "app/query/JsonAnswerDocument.h"
+#include "app/query/ExitStatus.h"
 #include "app/query/NoticeText.h"
-#include "app/query/Utf8ToLocal.h"
-#include "app/settings/Settings.h"
 #include "text/CodePage.h"
 
 namespace idq {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The windows of the desktop program, as a terminal has them: the number comes from the
-// command line and the label text is kept for printing. The notice is printed once the query
-// has ended, and only when the service gave nothing: an exchange that failed is no empty
-// balance.
-class LookupView final : public QueryView {
- public:
-  void start(Text number) {
-    number_ = std::move(number);
-    shown_ = Text();
-  }
-  Text cardNumberText() override { return number_; }
-  void showResult(const Text& text) override { shown_ = text; }
-  void hideQueryWindow() override {}
-  void openNotice() override {}
-
-  [[nodiscard]] const Text& shown() const { return shown_; }
-
- private:
-  Text number_;
-  Text shown_;
-};
-
-// The query's document, writing down each field the query reads, so that --json gives what the
-// label shows without a second parse or a second request. The label gets each value with its
-// line breaks made visible, so that one answer prints one block.
-class RecordingDocument final : public AnswerDocument {
- public:
-  RecordingDocument(std::unique_ptr<AnswerDocument> inner, std::vector<FieldRead>& reads)
-      : inner_(std::move(inner)), reads_(reads) {}
-
-  bool Parse(const Text& text) override { return inner_ && inner_->Parse(text); }
-  Text GetText(const Text& path) override {
-    Text value = inner_ ? inner_->GetText(path) : Text();
-    reads_.push_back({path, value});
-    return visibleValue(value);
-  }
-
- private:
-  std::unique_ptr<AnswerDocument> inner_;
-  std::vector<FieldRead>& reads_;
-};
-
-class RecordingDocuments final : public AnswerDocumentFactory {
- public:
-  std::unique_ptr<AnswerDocument> construct() override {
-    reads_.clear();
-    return std::make_unique<RecordingDocument>(inner_.construct(), reads_);
-  }
-  [[nodiscard]] std::vector<FieldRead> takeReads() { return std::move(reads_); }
-
- private:
-  JsonAnswerDocumentFactory inner_;
-  std::vector<FieldRead> reads_;
-};
-
-// The fetch, keeping what the query's outcome does not carry: how long a busy service asks
-// to be left alone.
-class RecordingFetch final : public LookupFetch {
- public:
-  explicit RecordingFetch(std::unique_ptr<LookupFetch> inner) : inner_(std::move(inner)) {}
-  FetchResult fetch(const Text& requestAddress, const Text& headerText) override {
-    FetchResult result = inner_ ? inner_->fetch(requestAddress, headerText) : FetchResult();
-    retryAfter_ = result.retryAfter;
-    return result;
-  }
-  [[nodiscard]] const Text& retryAfter() const { return retryAfter_; }
-
- private:
-  std::unique_ptr<LookupFetch> inner_;
-  Text retryAfter_;
-};
-
-// What one lookup gave, kept until its block and those of its repeats are printed.
-struct Answer {
-  QueryEnd end = QueryEnd::Failed;
-  int status = 0;
-  std::string failure;  // UTF-8
-  Text label;
-  std::vector<FieldRead> reads;
-  Text retryAfter;
-};
-
-// One worker's card query: its own state, fetch and engines, all made and used on its thread.
-class LookupWorker {
- public:
-  LookupWorker(const Settings& settings, std::unique_ptr<LookupFetch> fetch)
-      : fetch_(std::move(fetch)), services_{view_, fetch_, decoding_, documents_} {
-    fillConstantState(state_, settings.appCode(), settings.baseAddress());
-  }
-  ~LookupWorker() { ReleaseAppState(state_); }
-  LookupWorker(const LookupWorker&) = delete;
-  LookupWorker& operator=(const LookupWorker&) = delete;
-
-  // One paid query for the number as typed (UTF-8).
-  Answer lookUp(const std::string& typed) {
-    // The edit box holds GBK text; the same bytes go into the request.
-    view_.start(utf8ToGbk(typed));
-    const QueryOutcome outcome = CardQuery(state_, services_);
-    Answer answer;
-    answer.end = outcome.end;
-    answer.status = outcome.status;
-    answer.failure = gbkToUtf8(outcome.failure.view());
-    answer.label = view_.shown();
-    if (outcome.end == QueryEnd::Shown) answer.reads = documents_.takeReads();
-    answer.retryAfter = fetch_.retryAfter();
-    return answer;
-  }
-
- private:
-  AppState state_;
-  LookupView view_;
-  RecordingFetch fetch_;
-  Utf8AnswerDecoding decoding_;
-  RecordingDocuments documents_;
-  CardQueryServices services_;
-};
-
-bool isBusy(int status) { return status == 429 || status == 503; }
-// Every further lookup would be refused too.
-bool refusesTheCode(int status) { return status == 401 || status == 403; }
-
 int statusOf(QueryEnd end) {
   switch (end) {
     case QueryEnd::Shown:
-      return kEveryNumberShown;
+      return kExitOk;
     case QueryEnd::Heading:
-      return kSomeShowedTheHeading;
+      return kExitSomeShowedTheHeading;
     case QueryEnd::Notice:
-      return kServiceGaveNothing;
+      return kExitServiceGaveNothing;
     case QueryEnd::Failed:
-      return kLookupFailed;
+      return kExitLookupFailed;
   }
-  return kLookupFailed;
+  return kExitLookupFailed;
 }
 
 // A number as a block or a JSON line shows it: cut where it is too long to be one.
 std::string shownNumber(const std::string& number) {
   return number.size() > kMaxNumberBytes ? number.substr(0, kMaxNumberBytes) + "..." : number;
 }
-
-// N threads, each with a LookupWorker of its own; numbers in, answers out. Each answer is
-// also a count on the event descriptor, for a poll beside the signals.
-class WorkerPool {
- public:
-  struct Done {
-    std::size_t entry;
-    Answer answer;
-  };
-
-  WorkerPool(const Settings& settings, const FetchMaker& makeFetch, int workers)
-      : event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    for (int i = 0; i < workers; ++i) {
-      threads_.emplace_back([this, &settings, &makeFetch] { work(settings, makeFetch); });
-    }
-  }
-  ~WorkerPool() {
-    {
-      const std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    ready_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    if (event_ >= 0) close(event_);
-  }
-  WorkerPool(const WorkerPool&) = delete;
-  WorkerPool& operator=(const WorkerPool&) = delete;
-
-  [[nodiscard]] int eventDescriptor() const { return event_; }
-
-  void start(std::size_t entry, const std::string& number) {
-    {
-      const std::lock_guard lock(mutex_);
-      tasks_.push_back({entry, number});
-    }
-    ready_.notify_one();
-  }
-
-  [[nodiscard]] std::deque<Done> takeDone() {
-    std::uint64_t count = 0;
-    if (event_ >= 0) (void)!read(event_, &count, sizeof count);
-    const std::lock_guard lock(mutex_);
-    return std::exchange(done_, {});
-  }
-
- private:
-  struct Task {
-    std::size_t entry;
-    std::string number;
-  };
-
-  void work(const Settings& settings, const FetchMaker& makeFetch) {
-    LookupWorker worker(settings, makeFetch());
-    std::unique_lock lock(mutex_);
-    while (true) {
-      ready_.wait(lock, [this] { return closing_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      Task task = std::move(tasks_.front());
-      tasks_.pop_front();
-      lock.unlock();
-      Answer answer = worker.lookUp(task.number);
-      lock.lock();
-      done_.push_back({task.entry, std::move(answer)});
-      const std::uint64_t one = 1;
-      if (event_ >= 0) (void)!write(event_, &one, sizeof one);
-    }
-  }
-
-  int event_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Task> tasks_;
-  std::deque<Done> done_;
-  bool closing_ = false;
-  std::vector<std::thread> threads_;
-};
 
 // SIGINT and SIGTERM as a descriptor to poll, for as long as this lives; the threads started
 // meanwhile keep them blocked too.
@@ -353,152 +145,102 @@ class RunOutput {
 
 enum class Stop { No, GaveNothing, CodeRefused, OutputFailed, Interrupted };
 
-class Batch {
+// The answers as the terminal gets them: in input order, each block written once it and all
+// before it are done, with the counts of the summary.
+class Batch final : public BatchEvents {
  public:
   Batch(const std::vector<LookupInput>& inputs, const LookupOptions& options,
         const LookupWords& words, RunOutput& output)
-      : inputs_(inputs), options_(options), words_(words), output_(output) {
-    // Numbers sorted, equal ones in input order: each run of equal numbers is one lookup.
-    entries_.resize(inputs.size());
-    std::vector<std::uint32_t> sorted;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      entries_[i].fault = numberFault(inputs[i].number, options.rule);
-      entries_[i].first = static_cast<std::uint32_t>(i);
-      if (entries_[i].fault == NumberFault::None) sorted.push_back(static_cast<std::uint32_t>(i));
-    }
-    std::stable_sort(sorted.begin(), sorted.end(), [&inputs](std::uint32_t a, std::uint32_t b) {
-      return inputs[a].number < inputs[b].number;
-    });
-    for (std::size_t run = 0; run < sorted.size();) {
-      std::size_t end = run + 1;
-      while (end < sorted.size() && inputs[sorted[end]].number == inputs[sorted[run]].number) {
-        entries_[sorted[end]].first = sorted[run];
-        ++end;
-      }
-      entries_[sorted[run]].lastRepeat = end - run > 1 ? sorted[end - 1] : 0;
-      run = end;
-    }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].fault == NumberFault::None && entries_[i].first == i) toStart_.push_back(i);
-    }
-  }
+      : inputs_(inputs),
+        options_(options),
+        words_(words),
+        output_(output),
+        plan_(
+            inputs.size(), [&inputs](std::size_t i) { return std::string_view(inputs[i].number); },
+            options.rule),
+        sent_(plan_.distinct().size(), false) {}
 
   int run(const Settings& settings, const FetchMaker& makeFetch) {
     const SignalWatch signals;
-    // No more workers than numbers to look up: each makes a fetch and engines of its own.
-    const int workers = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(std::clamp(options_.jobs, 1, kMaxJobs)), toStart_.size()));
-    limit_ = std::max(workers, 1);
-    std::optional<WorkerPool> pool;
-    if (!toStart_.empty()) pool.emplace(settings, makeFetch, workers);
     output_.showProgress(0);
     printReady();
-    while (true) {
-      if (stop_ == Stop::No && pool) startWhatMay(*pool);
-      if (underWay_ == 0 && (stop_ != Stop::No || (toStart_.empty() && retries_.empty()))) break;
-      pollfd watched[2] = {{signals.descriptor(), POLLIN, 0},
-                           {pool ? pool->eventDescriptor() : -1, POLLIN, 0}};
-      int timeout = -1;
-      if (stop_ == Stop::No && !retries_.empty() && underWay_ < currentLimit()) {
-        const auto due = std::min_element(retries_.begin(), retries_.end())->first;
-        timeout = static_cast<int>(std::max<long long>(
-            0, std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count()));
-      }
-      // Without one of the descriptors, look every 50 ms instead of waiting for it.
-      const bool blind = signals.descriptor() < 0 || (pool && pool->eventDescriptor() < 0);
-      if (blind && (timeout < 0 || timeout > 50)) timeout = 50;
-      if (poll(watched, 2, timeout) <= 0) watched[0].revents = watched[1].revents = 0;
-      if ((watched[0].revents & POLLIN) != 0) {
-        if (const int signal = signals.take(); signal != 0 && signalNumber_ == 0) {
-          signalNumber_ = signal;
-          stopWith(Stop::Interrupted);
-          output_.say(words_.interrupted(underWay_));
-        }
-      }
-      if (pool && (blind || (watched[1].revents & POLLIN) != 0)) {
-        for (WorkerPool::Done& done : pool->takeDone())
-          answered(done.entry, std::move(done.answer));
-        printReady();
-      }
-    }
-    pool.reset();
-    // A number waiting for a busy service ends with its last answer.
-    for (const auto& [due, entry] : retries_) answers_[entry] = std::move(waitingAnswers_[entry]);
-    retries_.clear();
+    BatchOptions batchOptions;
+    batchOptions.jobs = options_.jobs;
+    batchOptions.stopDescriptor = signals.descriptor();
+    signals_ = &signals;
+    const BatchEnd end =
+        runBatch(settings, plan_.distinct().size(), batchOptions, makeFetch, *this);
+    signals_ = nullptr;
+    if (end == BatchEnd::Abandoned) stopWith(Stop::Interrupted);
     printReady();
     return finish();
   }
 
- private:
-  // Kept small: a list may hold many thousands.
-  struct Entry {
-    // The first entry with the same number: itself when it is the first.
-    std::uint32_t first = 0;
-    // The last entry that repeats this one; 0 when none does.
-    std::uint32_t lastRepeat = 0;
-    NumberFault fault = NumberFault::None;
-    std::uint8_t tries = 0;
-  };
+  std::string numberOf(std::size_t number) override {
+    return inputs_[plan_.distinct()[number]].number;
+  }
 
+  // Until a block has reached standard output, one lookup at a time: where it cannot be
+  // written (a full disk), no more than one paid answer is lost. After that, only so many
+  // answers wait behind a slow lookup.
+  bool mayStart(std::size_t /*number*/, int underWay) override {
+    if (!output_.written()) return underWay == 0;
+    return held_ + static_cast<std::size_t>(underWay) <
+           static_cast<std::size_t>(kRunAheadPerJob) * static_cast<std::size_t>(options_.jobs);
+  }
+
+  void started(std::size_t number) override {
+    if (!sent_[number]) ++counts_.sent;
+    sent_[number] = true;
+    ++underWay_;
+  }
+
+  bool done(std::size_t number, const BatchAnswer& answer) override {
+    --underWay_;
+    if (answer.status() != 0) ++counts_.answered;
+    if (answer.end() == QueryEnd::Notice) stopWith(Stop::GaveNothing);
+    if (answer.refusesTheCode()) {
+      refusedStatus_ = answer.status();
+      stopWith(Stop::CodeRefused);
+    }
+    answers_[plan_.distinct()[number]] = answer;
+    ++held_;
+    printReady();
+    return stop_ == Stop::No;
+  }
+
+  StopRequest stopRequested() override {
+    const int signal = signals_ != nullptr ? signals_->take() : 0;
+    if (signal == 0) return StopRequest::None;
+    if (signalNumber_ != 0) return StopRequest::Now;
+    signalNumber_ = signal;
+    stopWith(Stop::Interrupted);
+    output_.say(
+        words_.text(MessageId::Interrupted, {std::to_string(static_cast<std::size_t>(underWay_))}));
+    return StopRequest::AfterThoseUnderWay;
+  }
+
+  void abandoned(std::size_t /*number*/) override {
+    --underWay_;
+    ++counts_.abandoned;
+  }
+
+ private:
   void stopWith(Stop stop) {
     if (stop_ == Stop::No || stop == Stop::Interrupted) stop_ = stop;
   }
 
-  // Until a block has reached standard output, one lookup at a time: where it cannot be
-  // written (a full disk), no more than one paid answer is lost.
-  [[nodiscard]] int currentLimit() const { return output_.written() ? limit_ : 1; }
-
-  void startWhatMay(WorkerPool& pool) {
-    while (underWay_ < currentLimit()) {
-      std::size_t entry = 0;
-      const auto due = std::min_element(retries_.begin(), retries_.end());
-      if (due != retries_.end() && due->first <= Clock::now()) {
-        entry = due->second;
-        retries_.erase(due);
-        waitingAnswers_.erase(entry);
-      } else if (!toStart_.empty()) {
-        entry = toStart_.front();
-        toStart_.pop_front();
-      } else {
-        return;
-      }
-      ++entries_[entry].tries;
-      ++underWay_;
-      pool.start(entry, inputs_[entry].number);
-    }
-  }
-
-  void answered(std::size_t entry, Answer answer) {
-    --underWay_;
-    Entry& done = entries_[entry];
-    if (isBusy(answer.status) && done.tries < kMaxTries && stop_ == Stop::No) {
-      // The service asks for fewer at once: fewer it gets, for the rest of the run.
-      limit_ = std::max(1, limit_ / 2);
-      const int wait = busyWaitSeconds(answer.retryAfter, done.tries,
-                                       static_cast<long long>(std::time(nullptr)));
-      retries_.emplace_back(Clock::now() + std::chrono::seconds(wait), entry);
-      waitingAnswers_[entry] = std::move(answer);
-      return;
-    }
-    if (answer.end == QueryEnd::Notice) stopWith(Stop::GaveNothing);
-    if (answer.end == QueryEnd::Failed && refusesTheCode(answer.status)) {
-      refusedStatus_ = answer.status;
-      stopWith(Stop::CodeRefused);
-    }
-    answers_[entry] = std::move(answer);
-  }
-
   // Prints, in input order, every block whose number is done.
   void printReady() {
-    while (next_ < entries_.size()) {
-      const Entry& entry = entries_[next_];
+    while (next_ < inputs_.size()) {
+      const BatchPlan::Entry& entry = plan_.entry(next_);
       if (entry.fault == NumberFault::None && answers_.find(entry.first) == answers_.end()) break;
       if (!output_.failure().empty()) break;
       print(next_);
       ++next_;
       if (!output_.failure().empty()) {
         stopWith(Stop::OutputFailed);
-        output_.say(words_.outputFailed(output_.failure()));
+        output_.say(words_.text(MessageId::OutputFailed, {output_.failure()}));
         break;
       }
     }
@@ -507,8 +249,8 @@ class Batch {
 
   void print(std::size_t index) {
     const LookupInput& input = inputs_[index];
-    const Entry& entry = entries_[index];
-    const bool repeat = entry.first != index;
+    const BatchPlan::Entry& entry = plan_.entry(index);
+    const bool repeat = plan_.isRepeat(index);
     const std::string number = shownNumber(input.number);
     const JsonNumber jsonNumber{number, input.line, repeat};
     const std::string heading = words_.numberHeading(visibleText(number), input.line, repeat);
@@ -517,40 +259,61 @@ class Batch {
 
     if (entry.fault != NumberFault::None) {
       ++counts_.refused;
-      status_ = std::max<int>(status_, kSomeShowedTheHeading);
-      output_.say(where + words_.notLookedUp(words_.refusal(entry.fault)));
-      const std::string_view reason = faultReason(entry.fault);
+      status_ = std::max<int>(status_, kExitSomeShowedTheHeading);
+      output_.say(where + words_.text(MessageId::NotLookedUp, {words_.refusal(entry.fault)}));
+      const std::string reason = faultReason(entry.fault);
       output_.write(options_.form == OutputForm::Json
                         ? refusedJson(jsonNumber, reason)
                         : gap + heading + words_.refusal(entry.fault) + "\n");
       return;
     }
 
-    const Answer& answer = answers_.at(entry.first);
+    const BatchAnswer& answer = answers_.at(entry.first);
     if (repeat) {
       ++counts_.repeats;
     } else {
-      countEnd(answer.end);
+      --held_;
+      countEnd(answer.end());
       if (input.number.size() == 18 && hasCardForm(input.number) &&
           !endsInCheckCharacter(input.number)) {
-        output_.say(where + words_.wrongCheckCharacter());
+        output_.say(where + words_.text(MessageId::WrongCheckCharacter));
       }
-      if (answer.end == QueryEnd::Failed) {
-        output_.say(where + words_.lookupFailed(answer.failure));
-      } else if (answer.end == QueryEnd::Notice && !noticeShown_) {
+      if (answer.end() == QueryEnd::Failed) {
+        output_.say(where + words_.text(MessageId::LookupFailed, {answer.failure()}));
+      } else if (answer.end() == QueryEnd::Notice && !noticeShown_) {
         noticeShown_ = true;
         output_.sayRaw(resultBlock(kNoticeText));
       }
     }
-    status_ = std::max(status_, statusOf(answer.end));
-    const bool shown = answer.end == QueryEnd::Shown;
-    output_.write(options_.form == OutputForm::Json
-                      ? resultJson(jsonNumber, shown ? answer.reads : std::vector<FieldRead>(),
-                                   answer.end == QueryEnd::Failed ? answer.failure : "")
-                      : gap + heading + resultBlock(answer.label));
+    status_ = std::max(status_, statusOf(answer.end()));
+    const bool written =
+        output_.write(options_.form == OutputForm::Json ? json(jsonNumber, answer)
+                                                        : gap + heading + block(answer));
+    if (written && !repeat) ++printedAnswers_;
     // Once its last repeat is printed, an answer is needed no more.
-    const std::size_t lastUse = std::max(entry.first, entries_[entry.first].lastRepeat);
+    const std::size_t lastUse =
+        std::max<std::size_t>(entry.first, plan_.entry(entry.first).lastRepeat);
     if (index == lastUse) answers_.erase(entry.first);
+  }
+
+  static std::string json(const JsonNumber& number, const BatchAnswer& answer) {
+    std::vector<FieldRead> reads;
+    if (answer.end() == QueryEnd::Shown) {
+      const std::vector<Text> values = answer.values();
+      for (std::size_t field = 0; field < values.size(); ++field) {
+        reads.push_back({CardQueryFieldPath(field), values[field]});
+      }
+    }
+    return resultJson(number, reads, answer.end() == QueryEnd::Failed ? answer.failure() : "");
+  }
+
+  // The label as the window shows it, each value with its line breaks made visible so that
+  // one answer prints one block.
+  static std::string block(const BatchAnswer& answer) {
+    if (answer.end() != QueryEnd::Shown) return resultBlock(CardQueryHeading());
+    std::vector<Text> values = answer.values();
+    for (Text& value : values) value = visibleValue(value);
+    return resultBlock(CardQueryAnswerText(values));
   }
 
   void countEnd(QueryEnd end) {
@@ -571,17 +334,32 @@ class Batch {
   }
 
   int finish() {
-    const std::size_t left = entries_.size() - next_;
-    counts_.numbers = entries_.size();
-    counts_.notLookedUp = left;
-    output_.clearProgress();
-    if (stop_ == Stop::GaveNothing && left > 0) output_.say(words_.stoppedWithNumbersLeft(left));
-    if (stop_ == Stop::CodeRefused && left > 0) {
-      output_.say(words_.stoppedCodeRefused(refusedStatus_, left));
+    counts_.numbers = inputs_.size();
+    counts_.distinct = plan_.distinct().size();
+    // What was sent is counted as sent, printed or not; only what never was is "not looked up".
+    std::size_t left = 0;
+    for (std::size_t index = next_; index < inputs_.size(); ++index) {
+      const BatchPlan::Entry& entry = plan_.entry(index);
+      if (entry.fault == NumberFault::None && !plan_.isRepeat(index) && sent_[entry.distinct]) {
+        continue;
+      }
+      ++left;
     }
-    if (entries_.size() > 1 || stop_ == Stop::Interrupted) output_.say(words_.summary(counts_));
-    if (stop_ == Stop::OutputFailed) status_ = std::max<int>(status_, kLookupFailed);
-    if (signalNumber_ != 0) return kInterrupted + signalNumber_;
+    counts_.notLookedUp = left;
+    counts_.lost = counts_.answered - printedAnswers_;
+    output_.clearProgress();
+    if (stop_ == Stop::GaveNothing && left > 0) {
+      output_.say(words_.text(MessageId::StoppedWithNumbersLeft, {std::to_string(left)}));
+    }
+    if (stop_ == Stop::CodeRefused && left > 0) {
+      output_.say(words_.text(MessageId::StoppedCodeRefused,
+                              {std::to_string(refusedStatus_), std::to_string(left)}));
+    }
+    if (inputs_.size() > 1 || stop_ == Stop::Interrupted) {
+      output_.say(words_.summary(counts_));
+    }
+    if (stop_ == Stop::OutputFailed) status_ = std::max<int>(status_, kExitLookupFailed);
+    if (signalNumber_ != 0) return kExitInterrupted + signalNumber_;
     return status_;
   }
 
@@ -589,19 +367,21 @@ class Batch {
   const LookupOptions& options_;
   const LookupWords& words_;
   RunOutput& output_;
-  std::vector<Entry> entries_;
-  std::deque<std::size_t> toStart_;
-  std::vector<std::pair<Clock::time_point, std::size_t>> retries_;
-  std::unordered_map<std::size_t, Answer> waitingAnswers_;
-  std::unordered_map<std::size_t, Answer> answers_;
-  int limit_ = 1;
+  BatchPlan plan_;
+  // Which distinct numbers were sent at least once.
+  std::vector<bool> sent_;
+  std::unordered_map<std::uint32_t, BatchAnswer> answers_;
+  const SignalWatch* signals_ = nullptr;
+  // Answers done and not yet printed.
+  std::size_t held_ = 0;
+  std::size_t printedAnswers_ = 0;
   int underWay_ = 0;
   std::size_t next_ = 0;
   Stop stop_ = Stop::No;
   int signalNumber_ = 0;
   int refusedStatus_ = 0;
   bool noticeShown_ = false;
-  int status_ = kEveryNumberShown;
+  int status_ = kExitOk;
   LookupCounts counts_;
 };
 
@@ -626,38 +406,24 @@ int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const Loo
               std::FILE* out, std::FILE* err) {
   RunOutput output(out, err, inputs.size());
   const int day = today();
-  int status = kEveryNumberShown;
+  int status = kExitOk;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const LookupInput& input = inputs[i];
     const NumberCheck check = checkNumber(input.number, day);
-    if (!check.valid) status = kSomeShowedTheHeading;
+    if (!check.valid) status = kExitSomeShowedTheHeading;
     const std::string number = shownNumber(input.number);
-    const std::string_view reason = faultReason(check.fault);
+    const std::string reason = faultReason(check.fault);
     const bool written = output.write(
         form == OutputForm::Json
             ? checkJson({number, input.line}, check, reason)
             : (i > 0 ? "\n" : "") + words.numberHeading(visibleText(number), input.line, false) +
                   words.checkLines(check));
     if (!written) {
-      output.say(words.outputFailed(output.failure()));
-      return kLookupFailed;
+      output.say(words.text(MessageId::OutputFailed, {output.failure()}));
+      return kExitLookupFailed;
     }
   }
   return status;
-}
-
-int busyWaitSeconds(const Text& retryAfter, int tries, long long now) {
-  const std::string value(retryAfter.view());
-  long long wait = -1;
-  if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
-    wait = value.size() > 6 ? kMaxBusyWaitSeconds : std::stoll(value);
-  } else if (!value.empty()) {
-    std::tm date{};
-    const char* end = strptime(value.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &date);
-    if (end != nullptr && *end == '\0') wait = std::max<long long>(0, timegm(&date) - now);
-  }
-  if (wait < 0) wait = 1LL << std::clamp(tries - 1, 0, 5);
-  return static_cast<int>(std::min<long long>(wait, kMaxBusyWaitSeconds));
 }
 
 }  // namespace idq

@@ -1,25 +1,15 @@
 #include "app/lookup/LookupWords.h"
 
-#include "app/query/NumberForm.h"
+#include "app/batch/BatchRun.h"
+#include "app/query/CardNumber.h"
 #include "app/settings/Settings.h"
 
 namespace idq {
 
-std::string LookupWords::usage() const { return catalogue_.text(MessageId::LookupUsage); }
-
-std::string LookupWords::unknownOption(const std::string& option) const {
-  return catalogue_.text(MessageId::UnknownOption, {option});
+std::string LookupWords::usage() const {
+  return catalogue_.text(MessageId::LookupUsage, {std::to_string(1), std::to_string(kMaxJobs),
+                                                  std::to_string(kDefaultJobs)});
 }
-
-std::string LookupWords::bothSources() const { return catalogue_.text(MessageId::BothSources); }
-
-std::string LookupWords::noNumber() const { return catalogue_.text(MessageId::NoNumber); }
-
-std::string LookupWords::coreDumpsStayOn() const {
-  return catalogue_.text(MessageId::CoreDumpsStayOn);
-}
-
-std::string LookupWords::fatalError(const char* what) const { return catalogue_.fatalError(what); }
 
 std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
   std::string said = catalogue_.settingsProblem(problem);
@@ -27,18 +17,6 @@ std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
     said += catalogue_.text(MessageId::SettingsMissingHowToWrite);
   }
   return said;
-}
-
-std::string LookupWords::settingsReadableByOthers(const std::string& file) const {
-  return catalogue_.text(MessageId::SettingsReadableByOthers, {file});
-}
-
-std::string LookupWords::lookupFailed(const std::string& reason) const {
-  return catalogue_.text(MessageId::LookupFailed, {reason});
-}
-
-std::string LookupWords::stoppedWithNumbersLeft(std::size_t left) const {
-  return catalogue_.text(MessageId::StoppedWithNumbersLeft, {std::to_string(left)});
 }
 
 std::string LookupWords::version() const { return "idcard-lookup " IDQ_VERSION "\n"; }
@@ -59,18 +37,16 @@ std::string LookupWords::numberHeading(const std::string& shown, int line, bool 
   return shown + where + "\n";
 }
 
-std::string LookupWords::wrongCheckCharacter() const {
-  return catalogue_.text(MessageId::WrongCheckCharacter);
-}
-
 std::string LookupWords::refusal(NumberFault fault) const {
   switch (fault) {
     case NumberFault::TooLong:
-      return catalogue_.text(MessageId::RefusalTooLong);
+      return catalogue_.text(MessageId::RefusalTooLong, {std::to_string(kMaxNumberBytes)});
     case NumberFault::NulByte:
       return catalogue_.text(MessageId::RefusalNulByte);
     case NumberFault::NotUtf8:
       return catalogue_.text(MessageId::RefusalNotUtf8);
+    case NumberFault::NotGbk:
+      return catalogue_.text(MessageId::RefusalNotGbk);
     case NumberFault::NotCardForm:
       return catalogue_.text(MessageId::RefusalNotCardForm);
     case NumberFault::None:
@@ -79,33 +55,19 @@ std::string LookupWords::refusal(NumberFault fault) const {
   return {};
 }
 
-std::string LookupWords::notLookedUp(const std::string& why) const {
-  return catalogue_.text(MessageId::NotLookedUp, {why});
-}
-
-std::string LookupWords::stoppedCodeRefused(int status, std::size_t left) const {
-  return catalogue_.text(MessageId::StoppedCodeRefused,
-                         {std::to_string(status), std::to_string(left)});
-}
-
-std::string LookupWords::interrupted(std::size_t underWay) const {
-  return catalogue_.text(MessageId::Interrupted, {std::to_string(underWay)});
-}
-
 std::string LookupWords::summary(const LookupCounts& counts) const {
   const auto n = [](std::size_t count) { return std::to_string(count); };
   return catalogue_.text(
-      MessageId::Summary,
-      {n(counts.numbers), n(counts.shown), n(counts.heading), n(counts.refused), n(counts.repeats),
-       n(counts.failed), n(counts.gaveNothing), n(counts.notLookedUp)});
-}
-
-std::string LookupWords::outputFailed(const std::string& reason) const {
-  return catalogue_.text(MessageId::OutputFailed, {reason});
+             MessageId::Summary,
+             {n(counts.numbers), n(counts.shown), n(counts.heading), n(counts.refused),
+              n(counts.repeats), n(counts.failed), n(counts.gaveNothing), n(counts.notLookedUp)}) +
+         "; " +
+         catalogue_.text(MessageId::SummaryPaid,
+                         {n(counts.distinct), n(counts.sent), n(counts.answered), n(counts.lost)});
 }
 
 std::string LookupWords::badJobs(const std::string& given) const {
-  return catalogue_.text(MessageId::BadJobs, {given});
+  return catalogue_.text(MessageId::BadJobs, {std::to_string(1), std::to_string(kMaxJobs), given});
 }
 
 std::string LookupWords::checkLines(const NumberCheck& check) const {

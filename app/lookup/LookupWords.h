@@ -22,6 +22,14 @@ struct LookupCounts {
   std::size_t failed = 0;
   std::size_t gaveNothing = 0;
   std::size_t notLookedUp = 0;
+  // Of the distinct numbers: sent at least once; of those, answered with any HTTP status (these
+  // are paid); of those, lost: neither printed nor kept. Abandoned: sent, the answer never
+  // taken (it may have been paid).
+  std::size_t distinct = 0;
+  std::size_t sent = 0;
+  std::size_t answered = 0;
+  std::size_t lost = 0;
+  std::size_t abandoned = 0;
 };
 
 // The command-line lookup's messages from the catalogue, in English or Chinese (UTF-8),
@@ -30,20 +38,17 @@ class LookupWords {
  public:
   explicit LookupWords(MessageLanguage language) : catalogue_(language) {}
 
+  // A message with its marks filled, for those that need nothing of the command line's own.
+  [[nodiscard]] std::string text(MessageId id,
+                                 std::initializer_list<std::string_view> values = {}) const {
+    return catalogue_.text(id, values);
+  }
+  [[nodiscard]] const MessageCatalogue& catalogue() const { return catalogue_; }
+
   [[nodiscard]] std::string usage() const;
-  [[nodiscard]] std::string unknownOption(const std::string& option) const;
-  [[nodiscard]] std::string bothSources() const;
-  [[nodiscard]] std::string noNumber() const;
-  [[nodiscard]] std::string coreDumpsStayOn() const;
-  // One of the text layer's fatal messages.
-  [[nodiscard]] std::string fatalError(const char* what) const;
   // What is wrong with the settings, naming the file and the key; for a missing file also
   // where it belongs and how it is made.
   [[nodiscard]] std::string settingsProblem(const SettingsProblem& problem) const;
-  [[nodiscard]] std::string settingsReadableByOthers(const std::string& file) const;
-  // `reason` is libcurl's or the status line's own words.
-  [[nodiscard]] std::string lookupFailed(const std::string& reason) const;
-  [[nodiscard]] std::string stoppedWithNumbersLeft(std::size_t left) const;
 
   [[nodiscard]] std::string version() const;
   // Where a number was given: "line 74" of standard input (`line` from 1), else "argument 3".
@@ -51,15 +56,9 @@ class LookupWords {
   // The first line of a number's block: the number as shown, where it came from, and
   // whether it repeats one looked up before.
   [[nodiscard]] std::string numberHeading(const std::string& shown, int line, bool repeat) const;
-  [[nodiscard]] std::string wrongCheckCharacter() const;
   // Why a number is not looked up.
   [[nodiscard]] std::string refusal(NumberFault fault) const;
-  [[nodiscard]] std::string notLookedUp(const std::string& why) const;
-  [[nodiscard]] std::string stoppedCodeRefused(int status, std::size_t left) const;
-  [[nodiscard]] std::string interrupted(std::size_t underWay) const;
   [[nodiscard]] std::string summary(const LookupCounts& counts) const;
-  // `reason` is the system's own words for the failed write.
-  [[nodiscard]] std::string outputFailed(const std::string& reason) const;
   [[nodiscard]] std::string badJobs(const std::string& given) const;
   // What --check finds, one line each, ending in a line break.
   [[nodiscard]] std::string checkLines(const NumberCheck& check) const;

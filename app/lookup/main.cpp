@@ -13,15 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/BatchRun.h"
 #include "app/fetch/WebLookupFetch.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupRun.h"
 #include "app/lookup/LookupWords.h"
+#include "app/query/ExitStatus.h"
 #include "app/query/MessageLanguage.h"
 #include "app/query/ProcessSecrets.h"
 #include "app/settings/Settings.h"
 #include "text/Fatal.h"
+#include "web/WebRequest.h"
 
 namespace {
 
@@ -34,13 +37,13 @@ void say(const std::string& message) {
 const idq::LookupWords* runWords = nullptr;
 
 void onFatalError(const char* message) {
-  if (runWords != nullptr) say(runWords->fatalError(message));
+  if (runWords != nullptr) say(runWords->catalogue().fatalError(message));
 }
 
 int usageError(const idq::LookupWords& words, const std::string& problem) {
   say(problem);
   std::fputs(words.usage().c_str(), stderr);
-  return idq::kBadSettings;
+  return idq::kExitBadSettings;
 }
 
 // A closed standard stream would be the number the next file or socket gets: results would
@@ -74,7 +77,7 @@ int jobsFrom(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  idq::installOutOfMemoryHandler();
+  idq::installOutOfMemoryHandler("idcard-lookup", idq::kExitFatal);
   const idq::LookupWords words(idq::messageLanguageFromEnvironment());
   runWords = &words;
   idq::setFatalHandler(onFatalError);
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
   // A reader that went away is a failed write, said as such, not a silent end.
   std::signal(SIGPIPE, SIG_IGN);
   // Before the settings bring the code into memory.
-  if (!idq::protectProcessSecrets()) say(words.coreDumpsStayOn());
+  if (!idq::protectProcessSecrets()) say(words.text(idq::MessageId::CoreDumpsStayOn));
 
   idq::LookupOptions options;
   bool fromInput = false;
@@ -107,23 +110,24 @@ int main(int argc, char** argv) {
       if (options.jobs == 0) return usageError(words, words.badJobs(value));
     } else if (!optionsEnd && (argument == "--help" || argument == "-h")) {
       std::fputs(words.usage().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : idq::kLookupFailed;
+      return std::fflush(stdout) == 0 ? 0 : idq::kExitLookupFailed;
     } else if (!optionsEnd && argument == "--version") {
       std::fputs(words.version().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : idq::kLookupFailed;
+      return std::fflush(stdout) == 0 ? 0 : idq::kExitLookupFailed;
     } else if (!optionsEnd && argument == "-") {
       fromInput = true;
     } else if (!optionsEnd && argument.size() > 1 && argument[0] == '-') {
-      return usageError(words, words.unknownOption(argument));
+      return usageError(words, words.text(idq::MessageId::UnknownOption, {argument}));
     } else {
       inputs.push_back(idq::argumentInput(argument, i));
     }
   }
-  if (fromInput && !inputs.empty()) return usageError(words, words.bothSources());
-  if (!fromInput && inputs.empty()) return usageError(words, words.noNumber());
+  if (fromInput && !inputs.empty())
+    return usageError(words, words.text(idq::MessageId::BothSources));
+  if (!fromInput && inputs.empty()) return usageError(words, words.text(idq::MessageId::NoNumber));
   if (!outputOpen) {
-    say(words.outputFailed(std::strerror(EBADF)));
-    return idq::kLookupFailed;
+    say(words.text(idq::MessageId::OutputFailed, {std::strerror(EBADF)}));
+    return idq::kExitLookupFailed;
   }
   if (fromInput) inputs = idq::readInputLines(stdin);
 
@@ -134,10 +138,14 @@ int main(int argc, char** argv) {
   // Never a prompt: a script may be running it.
   if (!settings.isValid()) {
     say(words.settingsProblem(settings.problem()));
-    return idq::kBadSettings;
+    return idq::kExitBadSettings;
   }
-  if (settings.readableByOthers()) say(words.settingsReadableByOthers(path));
+  if (settings.readableByOthers())
+    say(words.text(idq::MessageId::SettingsReadableByOthers, {path}));
 
+  // The CA store loads while the first connection is made, and every job keeps its connection.
+  idq::PrepareWebTrustFor(settings.baseAddress());
+  idq::SetKeptConnections(options.jobs);
   // Sets up the transfer library once, before the workers make their fetches.
   const idq::WebLookupFetch ready;
   return idq::runLookups(

@@ -1,15 +1,16 @@
 #include "app/query/CardQuery.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/query/CardNumber.h"
 #include "text/Ascii.h"
 #include "text/TextOps.h"
 
 namespace idq {
 namespace {
-
-constexpr double kTolerance = 0.0000001;
 
 // "\r\n\r\n身份证信息查询"
 const Text kHeading = "\r\n\r\n\xC9\xED\xB7\xDD\xD6\xA4\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF";
@@ -32,6 +33,9 @@ constexpr Field kFields[] = {
     {"result.addrCode", " \xD3\xCA\xB1\xE0\xA3\xBA"},                       //  邮编：
 };
 
+constexpr std::size_t kFieldCount = std::size(kFields);
+static_assert(kFieldCount == kCardQueryFieldCount);
+
 // How many fields end each of the four lines.
 constexpr int kLineEnds[] = {2, 4, 7, 9};
 
@@ -46,35 +50,33 @@ Text percentEncodeQueryValue(const Text& value) {
   }));
 }
 
-bool digitGroupsPass(const Text& cardNumber) {
-  const double group1 = toNumber(left(cardNumber, 2));
-  if (!(group1 - 89 < -kTolerance)) return false;
-  if (!(group1 - 10 > kTolerance)) return false;
-  const double group2 = toNumber(mid(cardNumber, 3, 2));
-  if (!(group2 - 71 < -kTolerance)) return false;
-  if (!(group2 > kTolerance)) return false;
-  const double group3 = toNumber(mid(cardNumber, 5, 2));
-  if (!(group3 - 100 < -kTolerance)) return false;
-  if (!(group3 > kTolerance)) return false;
-  const double group4 = toNumber(mid(cardNumber, 7, 8));
-  return group4 - 18880101 > kTolerance;
+Text answerLines(AnswerDocument& document) {
+  std::vector<Text> values;
+  values.reserve(kFieldCount);
+  for (const Field& field : kFields) values.push_back(document.GetText(field.path));
+  return CardQueryAnswerText(values);
 }
 
-Text answerLines(AnswerDocument& document) {
+}  // namespace
+
+Text CardQueryHeading() { return kHeading; }
+
+Text CardQueryFieldPath(std::size_t field) {
+  return field < kFieldCount ? Text(kFields[field].path) : Text();
+}
+
+Text CardQueryAnswerText(const std::vector<Text>& values) {
   Text result = "\r\n\r\n";
-  int field = 0;
+  std::size_t field = 0;
   for (const int lineEnd : kLineEnds) {
     Text line;
-    for (; field < lineEnd; ++field) {
-      const Text value = document.GetText(kFields[field].path);
-      line = concat(line, kFields[field].label, value);
+    for (; field < static_cast<std::size_t>(lineEnd); ++field) {
+      line = concat(line, kFields[field].label, field < values.size() ? values[field] : Text());
     }
     result = concat(result, line, "\r\n");
   }
   return result;
 }
-
-}  // namespace
 
 Text CardQueryLabelTexts() {
   Text texts = kHeading;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "app/query/AppState.h"
 #include "app/query/QueryServices.h"
 
@@ -34,6 +37,17 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services);
 // True when the service refused the application code (HTTP status 401 or 403): only another
 // code can help.
 [[nodiscard]] bool codeRefused(const QueryOutcome& outcome);
+
+// What the label shows for anything but an answer shown.
+[[nodiscard]] Text CardQueryHeading();
+
+// The answer's fields in reading order: 9 of them, "result.cardNo" first; empty past the last.
+constexpr std::size_t kCardQueryFieldCount = 9;
+[[nodiscard]] Text CardQueryFieldPath(std::size_t field);
+
+// The four lines the label shows for the nine field values (GBK) in reading order, as the query
+// builds them from an answer; a missing value is empty.
+[[nodiscard]] Text CardQueryAnswerText(const std::vector<Text>& values);
 
 // Every fixed text the result label can show after a query, the heading and the nine labels,
 // one per line, and a line of the digits and signs the values hold; for making glyphs ahead.

@@ -89,7 +89,7 @@ constexpr Wording<MessageId> kMessages[] = {
      "idcard-query, one paid query per distinct number; - reads the numbers from standard\n"
      "input, one per line.\n"
      "  --json      one JSON object per line\n"
-     "  --jobs N    up to N lookups at once (1 to 16, default 4)\n"
+     "  --jobs N    up to N lookups at once (%1 to %2, default %3)\n"
      "  --any       also send numbers without the form of a card number\n"
      "  --check     no lookup: check each number's form, check character and birth date\n"
      "See idcard-lookup(1).\n",
@@ -100,7 +100,7 @@ constexpr Wording<MessageId> kMessages[] = {
      "在 idcard-query 设置文件所指定的查询服务上逐个查询身份证号码，每个不同的号码计费一次；\n"
      "- 表示从标准输入读取号码，每行一个。\n"
      "  --json      每行输出一个 JSON 对象\n"
-     "  --jobs N    最多同时查询 N 个号码（1 到 16，默认 4）\n"
+     "  --jobs N    最多同时查询 N 个号码（%1 到 %2，默认 %3）\n"
      "  --any       不符合身份证号码格式的号码也发送\n"
      "  --check     不查询：只检查每个号码的格式、校验码和出生日期\n"
      "详见 idcard-lookup(1)。\n"},
@@ -122,10 +122,13 @@ constexpr Wording<MessageId> kMessages[] = {
      "the last character is not the check character of an 18-digit number; looking it up all "
      "the same",
      "最后一位不是 18 位号码的校验码；仍然查询"},
-    {MessageId::RefusalTooLong, "the number is longer than 64 bytes", "号码长于 64 个字节"},
+    {MessageId::RefusalTooLong, "the number is longer than %1 bytes", "号码长于 %1 个字节"},
     {MessageId::RefusalNulByte, "the number holds a NUL byte", "号码含有 NUL 字节"},
     {MessageId::RefusalNotUtf8, "the number holds bytes that are not UTF-8",
      "号码含有不是 UTF-8 的字节"},
+    {MessageId::RefusalNotGbk,
+     "the number holds a character that GBK cannot hold; it would reach the service as \"?\"",
+     "号码含有 GBK 无法表示的字符；它会以“?”送到查询服务"},
     {MessageId::RefusalNotCardForm,
      "not the form of a card number (17 digits and a digit or X, or 15 digits); --any sends it "
      "all the same",
@@ -143,10 +146,13 @@ constexpr Wording<MessageId> kMessages[] = {
      "%1 numbers: %2 shown, %3 heading only, %4 refused, %5 repeats, %6 failed, %7 gave "
      "nothing, %8 not looked up",
      "共 %1 个号码：显示 %2，仅标题 %3，拒绝 %4，重复 %5，失败 %6，无回答 %7，未查询 %8"},
+    // Distinct numbers, sent, answered (paid), answered but neither printed nor kept.
+    {MessageId::SummaryPaid, "%1 distinct, %2 sent, %3 answered, %4 lost",
+     "不同号码 %1，已发送 %2，已回答 %3，丢失 %4"},
     {MessageId::OutputFailed, "cannot write to standard output (%1): no further lookup",
      "无法写入标准输出（%1）：不再查询"},
-    {MessageId::BadJobs, "--jobs takes a number from 1 to 16, not %1",
-     "--jobs 需要 1 到 16 之间的数字，而不是 %1"},
+    {MessageId::BadJobs, "--jobs takes a number from %1 to %2, not %3",
+     "--jobs 需要 %1 到 %2 之间的数字，而不是 %3"},
     {MessageId::CheckForm18, "form: 18 digits\n", "格式：18 位\n"},
     {MessageId::CheckForm15, "form: 15 digits (the old form)\n", "格式：15 位（旧号码）\n"},
     {MessageId::CheckEighteenDigits, "18-digit form: %1\n", "18 位号码：%1\n"},

@@ -6,8 +6,11 @@
 // again over HTTPS, against a loopback TLS service that keeps connections open and gives the
 // stand-in's answers, with the test CA appended to a copy of the system bundle in
 // CURL_CA_BUNDLE; their floor is the same exchange by OpenSSL with its store loaded once, on a
-// kept connection. Windows and pixels are seen through X events (XDamage), input is given
-// through XTest.
+// kept connection. And the clicks as a user far from the service sees them: against the
+// stand-in over HTTPS behind a link with 25 ms each way, in round trips (RTTs), beside the
+// floor of 2 RTT for the first click's new TLS connection plus 1 for its request (1 alone for
+// a later click on the kept connection) and the minimal program's click to repaint. Windows
+// and pixels are seen through X events (XDamage), input is given through XTest.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/link/LatencyLink.h"
 #include "bench/tls/TlsBench.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackClient.h"
@@ -30,6 +34,7 @@
 #include "tests/kit/Median.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/TestAuthority.h"
 #include "tests/kit/XDesktop.h"
 #include "tests/kit/XWatch.h"
 
@@ -55,6 +60,8 @@ constexpr int kLaterClicks = 8;
 const XArea kWholeWindow{0, 0, 4096, 4096};
 const XArea kResultLabel{32, 104, 312, 104};
 constexpr int kEditX = 188, kEditY = 68, kButtonX = 332, kButtonY = 67;
+constexpr auto kOneWay = 25ms;
+constexpr double kRttMs = 2 * std::chrono::duration<double, std::milli>(kOneWay).count();
 
 double milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -90,6 +97,26 @@ struct Session {
     std::ofstream(folder + "/config/idcard-query/settings.ini")
         << "[service]\nappCode = " << kCode << "\nbaseAddress = " << standin.address() << "\n";
     startSecure();
+    startLinked();
+  }
+
+  // The stand-in over HTTPS with a certificate of the test authority, behind the link; the
+  // authority is appended to a copy of the system bundle.
+  void startLinked() {
+    linkedBundle = authority.systemBundleWithAuthority();
+    std::filesystem::create_directories(folder + "/linked-standin");
+    if (linkedBundle.empty() ||
+        !linkedStandin.start(
+            IDQ_STANDIN_PATH, folder + "/linked-standin", kCode,
+            {"--tls-cert", authority.certificatePath(), "--tls-key", authority.keyPath()})) {
+      return;
+    }
+    link = std::make_unique<idq::bench::LatencyLink>(linkedStandin.port(), kOneWay);
+    if (link->port() < 0) return;
+    std::filesystem::create_directories(folder + "/linked/idcard-query");
+    std::ofstream(folder + "/linked/idcard-query/settings.ini")
+        << "[service]\nappCode = " << kCode << "\nbaseAddress = https://127.0.0.1:" << link->port()
+        << "\n";
   }
 
   // The HTTPS service with the stand-in's answers, and a twin of it for the floor's kept
@@ -126,6 +153,7 @@ struct Session {
   // The body of the stand-in's answer for the number.
   std::string standinBody(const char* number);
   ~Session() {
+    linkedStandin.stop();
     standin.stop();
     desktop.stop();
   }
@@ -141,6 +169,10 @@ struct Session {
   std::unique_ptr<LoopbackServer> secure;
   std::unique_ptr<LoopbackServer> secureFloor;
   std::unique_ptr<FloorClient> floorClient;
+  idq::kit::TestAuthority authority;
+  std::string linkedBundle;
+  StandinProcess linkedStandin;
+  std::unique_ptr<idq::bench::LatencyLink> link;
 };
 
 Session& session() {
@@ -234,15 +266,25 @@ struct Launched {
   double pixelsMs = 0;
 };
 
-// With `secure`, the program's settings name the HTTPS service.
-bool launch(const std::vector<std::string>& argv, Launched& launched, bool secure = false) {
+// Which service the program's settings name: the stand-in on loopback, the HTTPS service on
+// loopback, or the HTTPS stand-in behind the link.
+enum class Service { Plain, Secure, Linked };
+
+bool launch(const std::vector<std::string>& argv, Launched& launched,
+            Service service = Service::Plain) {
   Session& s = session();
   s.watch.settle(20ms, Clock::now() + 1s);
   const Clock::time_point start = Clock::now();
+  const std::string config = service == Service::Secure   ? "/secure"
+                             : service == Service::Linked ? "/linked"
+                                                          : "/config";
+  const std::string bundle = service == Service::Linked ? s.linkedBundle
+                             : s.bundle                 ? s.bundle->path()
+                                                        : std::string();
   if (!launched.process.start(argv,
-                              {{"XDG_CONFIG_HOME", s.folder + (secure ? "/secure" : "/config")},
+                              {{"XDG_CONFIG_HOME", s.folder + config},
                                {"XDG_RUNTIME_DIR", s.folder + "/runtime"},
-                               {"CURL_CA_BUNDLE", s.bundle ? s.bundle->path() : std::string()}},
+                               {"CURL_CA_BUNDLE", bundle}},
                               "", "")) {
     return false;
   }
@@ -331,7 +373,9 @@ bool programClicks(benchmark::State& state, bool secure) {
   const std::string over = secure ? "https " : "";
   const auto exchangeMs = secure ? &tlsExchangeMs : &rawExchangeMs;
   Launched launched;
-  if (!launch({IDQ_PROGRAM_PATH}, launched, secure)) return false;
+  if (!launch({IDQ_PROGRAM_PATH}, launched, secure ? Service::Secure : Service::Plain)) {
+    return false;
+  }
   idle(1000ms);
   typeNumber(launched.window, kNumbers[0]);
   idle(300ms);
@@ -355,6 +399,34 @@ bool programClicks(benchmark::State& state, bool secure) {
     laterTotal += later;
   }
   if (!secure) state.SetIterationTime(laterTotal / kLaterClicks / 1000);
+  end(launched);
+  return true;
+}
+
+// A session of the program against the stand-in behind the link: the first click, which
+// opens the TLS connection, then later clicks on the kept connection (the stand-in keeps it
+// 3 s, and a new number is typed 300 ms before each click).
+bool linkedProgramClicks(benchmark::State& state) {
+  Launched launched;
+  if (!launch({IDQ_PROGRAM_PATH}, launched, Service::Linked)) return false;
+  idle(1000ms);
+  typeNumber(launched.window, kNumbers[0]);
+  idle(300ms);
+  const double first = clickToLabelMs(launched.window);
+  if (first == 0) return false;
+  record("linked first click", first);
+  double laterTotal = 0;
+  for (int i = 1; i <= kLaterClicks; ++i) {
+    typeNumber(launched.window, kNumbers[i % 2]);
+    idle(300ms);
+    const double later = clickToLabelMs(launched.window);
+    if (later == 0) return false;
+    record("linked later click", later);
+    laterTotal += later;
+  }
+  state.SetIterationTime(laterTotal / kLaterClicks / 1000);
+  state.counters["first_RTTs"] = first / kRttMs;
+  state.counters["later_RTTs"] = laterTotal / kLaterClicks / kRttMs;
   end(launched);
   return true;
 }
@@ -392,10 +464,46 @@ void clicks(benchmark::State& state) {
   }
 }
 
+void linkedClicks(benchmark::State& state) {
+  if (!session().problem.empty()) return state.SkipWithError(session().problem.c_str());
+  if (!session().link || session().link->port() < 0) {
+    return state.SkipWithError("the stand-in over HTTPS or the link did not start");
+  }
+  for (auto _ : state) {
+    if (!linkedProgramClicks(state)) {
+      return state.SkipWithError("the program's label was not drawn over the link");
+    }
+    if (!minimalClicks()) return state.SkipWithError("the minimal program's label was not drawn");
+  }
+}
+
 void printRatio(const char* what, double subject, double base, const char* unit,
                 const char* baseName, const char* goal) {
   std::printf("%-40s %9.2f %s  %s %9.2f %s  ratio %5.2f  goal %s\n", what, subject, unit, baseName,
               base, unit, base > 0 ? subject / base : 0.0, goal);
+}
+
+// The clicks over the link in RTTs, beside 3 RTT (the first) or 1 RTT (a later one) plus the
+// minimal program's click to repaint.
+void printLinked() {
+  if (samples()["linked first click"].empty()) return;
+  std::printf("over the link (RTT %.0f ms, HTTPS), in RTTs:\n", kRttMs);
+  const struct {
+    const char* what;
+    const char* key;
+    double rtts;
+    const char* minimal;
+  } rows[] = {
+      {"first click, a new TLS connection", "linked first click", 3, "minimal first click"},
+      {"later click, on the kept connection", "linked later click", 1, "minimal later click"},
+  };
+  for (const auto& row : rows) {
+    const double floor = row.rtts * kRttMs + median(row.minimal);
+    std::printf(
+        "%-40s %6.2f RTT (%.1f ms)  floor %.2f RTT (%.0f RTT + minimal %.2f ms)  ratio %.2f\n",
+        row.what, median(row.key) / kRttMs, median(row.key), floor / kRttMs, row.rtts,
+        median(row.minimal), median(row.key) / floor);
+  }
 }
 
 void printTable() {
@@ -419,6 +527,7 @@ void printTable() {
              median("program later click"), "ms", "later click", "within 1.5");
   printRatio("first click beside the minimal's first", median("program first click"),
              exchange + median("minimal first click"), "ms", "floor", "none");
+  printLinked();
   const double tlsExchange = median("https exchange");
   if (tlsExchange <= 0) return;
   std::printf(
@@ -443,6 +552,7 @@ void printTable() {
 BENCHMARK(startUp)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(idleMemory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(clicks)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(linkedClicks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <utility>
 
 namespace idq::kit {
@@ -76,6 +78,31 @@ std::string LoopbackClient::receiveAll() {
     const ssize_t count = recv(fd_, buffer, sizeof buffer, 0);
     if (count <= 0) break;
     received.append(buffer, static_cast<std::size_t>(count));
+  }
+  return received;
+}
+
+std::string LoopbackClient::receiveAnswer() {
+  std::string received;
+  std::size_t whole = std::string::npos;
+  const auto end = Clock::now() + deadline_;
+  while (received.size() < whole) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t count = recv(fd_, buffer, sizeof buffer, 0);
+    if (count <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(count));
+    const std::size_t headEnd = received.find("\r\n\r\n");
+    if (whole != std::string::npos || headEnd == std::string::npos) continue;
+    std::string head = received.substr(0, headEnd);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t field = head.find("\r\ncontent-length:");
+    whole =
+        headEnd + 4 +
+        (field == std::string::npos ? 0 : std::strtoull(head.c_str() + field + 17, nullptr, 10));
   }
   return received;
 }

@@ -31,6 +31,9 @@ class LoopbackClient {
   bool send(std::string_view bytes);
   // Everything the server sends until it closes, or until the deadline.
   std::string receiveAll();
+  // One HTTP answer, its head and the body of its Content-Length, leaving the connection
+  // open; what came when it closes or the deadline passes first.
+  std::string receiveAnswer();
 
  private:
   int fd_ = -1;

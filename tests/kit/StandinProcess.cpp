@@ -1,5 +1,6 @@
 #include "tests/kit/StandinProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -9,11 +10,13 @@ namespace idq::kit {
 bool StandinProcess::start(const std::string& path, const std::string& folder,
                            const std::string& code, const std::vector<std::string>& switches) {
   port_ = -1;
+  secure_ = std::find(switches.begin(), switches.end(), "--tls-cert") != switches.end();
   const std::string codeFile = folder + "/code";
   std::ofstream(codeFile) << code << "\n";
   std::vector<std::string> argv = {path, "--code-file", codeFile};
   argv.insert(argv.end(), switches.begin(), switches.end());
-  const std::string out = folder + "/standin.out";
+  outputPath_ = folder + "/standin.out";
+  const std::string& out = outputPath_;
   if (!process_.start(argv, {}, out, folder + "/standin.err")) return false;
   // It prints "port N" on a line of its own once it listens.
   return waitFor(
@@ -27,6 +30,8 @@ bool StandinProcess::start(const std::string& path, const std::string& folder,
       std::chrono::seconds(10));
 }
 
-std::string StandinProcess::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string StandinProcess::address() const {
+  return (secure_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 }  // namespace idq::kit

@@ -18,12 +18,16 @@ class StandinProcess {
   void stop() { process_.stop(); }
   // The port it listens on, or -1.
   [[nodiscard]] int port() const { return port_; }
-  // "http://127.0.0.1:<port>".
+  // "http://127.0.0.1:<port>", or https when it was started with --tls-cert.
   [[nodiscard]] std::string address() const;
+  // Its standard output so far: "port N", then what --log-lookups and --log-connections print.
+  [[nodiscard]] std::string output() const { return readFile(outputPath_); }
 
  private:
   ChildProcess process_;
+  std::string outputPath_;
   int port_ = -1;
+  bool secure_ = false;
 };
 
 }  // namespace idq::kit

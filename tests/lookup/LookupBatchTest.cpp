@@ -244,10 +244,71 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
               std::string::npos)
         << said;
     EXPECT_NE(said.find("6 numbers: 3 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 3 not looked up\n"),
+                        "gave nothing, 3 not looked up; 6 distinct, 3 sent, 3 answered, 0 lost\n"),
               std::string::npos)
         << said;
   }
+}
+
+// A second interrupt gives up the lookups under way at once: a service that holds them no
+// longer holds the run, and the summary counts them as sent (they may have been paid).
+TEST_F(LookupProgramTest, ASecondInterruptEndsTheRunAtOnce) {
+  const std::vector<std::string> numbers = distinctNumbers(4);
+  Gate gate;
+  ConcurrentServer server([&](const std::string& number) {
+    if (number != numbers[0]) gate.pass();
+    return answerFor(number);
+  });
+  writeSettings(kCode, server.address());
+  std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--jobs", "2"};
+  arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+  kit::ChildProcess program;
+  const std::string err = folder_.filePath("err");
+  ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"), err));
+  ASSERT_TRUE(kit::waitFor([&] { return server.numbers().size() == 3; }, 20s));
+  kill(program.pid(), SIGINT);
+  ASSERT_TRUE(kit::waitFor(
+      [&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s));
+  kill(program.pid(), SIGINT);
+  int status = -1;
+  // Well before the server's held answers would come (the gate holds them for 20 s).
+  ASSERT_TRUE(program.waitExit(10s, status)) << "the second interrupt did not end the run";
+  gate.open();
+  EXPECT_EQ(status, 130);
+  const std::string said = kit::readFile(err);
+  EXPECT_NE(said.find("4 numbers: 1 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 "
+                      "gave nothing, 1 not looked up; 4 distinct, 3 sent, 1 answered, 0 lost\n"),
+            std::string::npos)
+      << said;
+}
+
+// Behind one slow lookup, the others run ahead of the output by a bounded amount only: were the
+// output to fail then, no more than that many paid answers would be lost.
+TEST_F(LookupProgramTest, RunsAheadOfTheOutputByABoundedAmount) {
+  const std::vector<std::string> numbers = distinctNumbers(100);
+  Gate gate;
+  ConcurrentServer server([&](const std::string& number) {
+    if (number == numbers[1]) gate.pass();
+    return answerFor(number);
+  });
+  writeSettings(kCode, server.address());
+  std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--any", "--jobs", "2"};
+  arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+  kit::ChildProcess program;
+  ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"),
+                            folder_.filePath("err")));
+  // The first, the slow one, and answers held for 16 x 2 less the one under way.
+  constexpr std::size_t kBound = 2 + 16 * 2 - 1;
+  ASSERT_TRUE(kit::waitFor([&] { return server.numbers().size() >= kBound; }, 20s))
+      << server.numbers().size();
+  EXPECT_FALSE(kit::waitFor([&] { return server.numbers().size() > kBound; }, 1s))
+      << server.numbers().size() << " lookups while one was held";
+  gate.open();
+  int status = -1;
+  ASSERT_TRUE(program.waitExit(30s, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(server.numbers().size(), numbers.size());
+  EXPECT_EQ(printedNumbers(kit::readFile(folder_.filePath("out"))), numbers);
 }
 
 // A refused code would be refused for every number: the run stops at the first.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/lookup/LookupOutput.h"
-#include "app/query/CheckCharacter.h"
+#include "app/query/CardNumber.h"
 #include "tests/kit/ShownTexts.h"
 
 namespace idq {
@@ -54,30 +54,6 @@ TEST(LookupOutputTest, ResultBlockIsTheLabelTextForATerminal) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(resultBlock(row.label), row.block);
-  }
-}
-
-TEST(LookupOutputTest, JsonStringEscapes) {
-  const struct {
-    const char* name;
-    std::string utf8;
-    const char* literal;
-  } rows[] = {
-      {"empty", "", "\"\""},
-      {"plain", "110101", "\"110101\""},
-      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"line breaks and tab", "a\r\nb\tc", "\"a\\r\\nb\\tc\""},
-      {"other controls", std::string("a\x01\x1F", 3), "\"a\\u0001\\u001f\""},
-      {"chinese", "北京市", "\"北京市\""},
-      {"invalid UTF-8",
-       "a\xFF"
-       "b",
-       "\"a\xEF\xBF\xBD"
-       "b\""},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(jsonString(row.utf8), row.literal);
   }
 }
 

@@ -58,8 +58,11 @@ TEST_F(LookupProgramTest, ExitStatusIsTheHighestThatApplies) {
       EXPECT_EQ(outcome.err, kNotice);
     }
     if (row.status == 0) {
-      EXPECT_EQ(outcome.err, summary("2 numbers: 2 shown, 0 heading only, 0 refused, 0 repeats, "
-                                     "0 failed, 0 gave nothing, 0 not looked up"));
+      EXPECT_EQ(
+          outcome.err,
+          summary(
+              "2 numbers: 2 shown, 0 heading only, 0 refused, 0 repeats, "
+              "0 failed, 0 gave nothing, 0 not looked up; 2 distinct, 2 sent, 2 answered, 0 lost"));
     }
   }
 }
@@ -121,7 +124,7 @@ TEST_F(LookupProgramTest, ReadsNumbersFromStandardInput) {
             "idcard-lookup: line 6: the last character is not the check character of an "
             "18-digit number; looking it up all the same\n" +
                 summary("4 numbers: 3 shown, 1 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 0 not looked up"));
+                        "gave nothing, 0 not looked up; 4 distinct, 4 sent, 4 answered, 0 lost"));
 }
 
 TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
@@ -180,7 +183,7 @@ TEST_F(LookupProgramTest, StopsAtTheFirstEmptyAnswer) {
                   "idcard-lookup: stopped at the first empty answer (the balance is probably used "
                   "up): 2 more not looked up\n" +
                   summary("4 numbers: 1 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 1 "
-                          "gave nothing, 2 not looked up"));
+                          "gave nothing, 2 not looked up; 3 distinct, 2 sent, 2 answered, 0 lost"));
   }
 }
 

@@ -34,7 +34,7 @@ TEST(LookupWordsTest, PathsShowExactlyAsTheyAre) {
       }
       EXPECT_EQ(without(without(said, file), folder).find('%'), std::string::npos) << said;
     }
-    const std::string said = words.settingsReadableByOthers(file);
+    const std::string said = words.text(MessageId::SettingsReadableByOthers, {file});
     EXPECT_NE(said.find(file), std::string::npos) << said;
     EXPECT_EQ(without(said, file).find('%'), std::string::npos) << said;
   }

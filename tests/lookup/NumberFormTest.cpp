@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "app/lookup/LookupInput.h"
-#include "app/lookup/LookupRun.h"
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 
 namespace idq {
 namespace {
@@ -40,6 +39,19 @@ TEST(NumberFormTest, NumberFaultInItsOrder) {
       {"cut UTF-8", "\xE5\x8C", NumberFault::NotUtf8, NumberFault::NotUtf8},
       {"overlong", "\xC0\xB1", NumberFault::NotUtf8, NumberFault::NotUtf8},
       {"surrogate", "\xED\xA0\x80", NumberFault::NotUtf8, NumberFault::NotUtf8},
+      // Sent under --any, each would reach the service as "?": a paid query for another number.
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "110101199003071233",
+       NumberFault::NotGbk, NumberFault::NotGbk},
+      {"emoji", "11010119900307123\xF0\x9F\x98\x80", NumberFault::NotGbk, NumberFault::NotGbk},
+      {"no-break space inside",
+       "110101\xC2\xA0"
+       "199003071233",
+       NumberFault::NotGbk, NumberFault::NotGbk},
+      {"Chinese GBK holds", "\xE5\x8C\x97\xE4\xBA\xAC", NumberFault::NotCardForm,
+       NumberFault::None},
+      {"a question mark of its own", "1101?", NumberFault::NotCardForm, NumberFault::None},
       {"64 bytes", std::string(64, '1'), NumberFault::NotCardForm, NumberFault::None},
       {"65 bytes", std::string(65, '1'), NumberFault::TooLong, NumberFault::TooLong},
       {"65 bytes cut inside a character", std::string(63, '1') + "\xE5\x8C", NumberFault::TooLong,
@@ -121,32 +133,6 @@ TEST(LookupInputTest, ReadsOneNumberPerLineWithItsLine) {
   EXPECT_EQ(argument.number, " 1 ") << "an argument is taken as given";
   EXPECT_EQ(argument.argument, 3);
   EXPECT_EQ(argument.line, 0);
-}
-
-TEST(BusyWaitTest, WaitsAsTheServiceAsksWithinTheBound) {
-  constexpr long long kNow = 1798675200;  // Thu, 31 Dec 2026 00:00:00 GMT
-  const struct {
-    const char* name;
-    const char* retryAfter;
-    int tries;
-    int seconds;
-  } rows[] = {
-      {"none: one second", "", 1, 1},
-      {"none: doubling", "", 2, 2},
-      {"none: doubling again", "", 3, 4},
-      {"seconds", "7", 1, 7},
-      {"zero", "0", 1, 0},
-      {"beyond the bound", "120", 1, kMaxBusyWaitSeconds},
-      {"a huge number", "99999999999999999999999", 1, kMaxBusyWaitSeconds},
-      {"an HTTP date", "Thu, 31 Dec 2026 00:00:05 GMT", 1, 5},
-      {"a date past", "Wed, 30 Dec 2026 00:00:05 GMT", 1, 0},
-      {"junk", "soon", 2, 2},
-      {"negative", "-5", 1, 1},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(busyWaitSeconds(Text(row.retryAfter), row.tries, kNow), row.seconds);
-  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,7 +15,9 @@
 #include "tests/kit/LoopbackClient.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/TestAuthority.h"
 #include "text/CodePage.h"
+#include "web/WebRequest.h"
 
 namespace idq {
 namespace {
@@ -27,14 +32,27 @@ constexpr const char* kNumber = "110101199003071234";
 // Every wait of these tests ends by then at the latest.
 constexpr auto kDeadline = 10s;
 
-std::string lookupRequest(const std::string& query) {
+enum class Then { Close, KeepOpen };
+
+std::string lookupRequest(const std::string& query, Then then = Then::Close) {
   return "GET /IDcard?cardno=" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: APPCODE " +
-         kCode + "\r\nConnection: close\r\n\r\n";
+         kCode + "\r\n" + (then == Then::Close ? "Connection: close\r\n" : "") + "\r\n";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // The whole answer to one request on a fresh connection; empty when there is none in time.
 std::string exchange(int port, const std::string& request) {
   return kit::exchange(port, request, kDeadline);
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string bodyOf(const std::string& answer) {
@@ -171,7 +189,7 @@ TEST_F(StandinServerTest, AnswerIsValidJsonWhateverTheNumberHolds) {
       {"GBK bytes", "%D6%D0", replacement + replacement},
       {"stray byte then digit", "%FF1", replacement + "1"},
       {"valid character kept", "%E4%B8%AD", "\xE4\xB8\xAD"},
-      {"control bytes", "%00%01%1F%7F", "\\u0000\\u0001\\u001f\x7F"},
+      {"control bytes", "%00%01%1F%7F", "\\u0000\\u0001\\u001f\\u007f"},
       {"quotes and backslashes", "%22%5C%27", "\\\"\\\\'"},
       {"percent junk", "%ZZ%4%", "%ZZ%4%"},
       {"percent decoded once", "%2541", "%41"},
@@ -188,6 +206,76 @@ TEST_F(StandinServerTest, AnswerIsValidJsonWhateverTheNumberHolds) {
     EXPECT_EQ(document.GetText("status"), Text("202"));
     EXPECT_EQ(body, R"({"status":"202","msg":"身份证号码格式错误","idCard":")" + c.idCard + "\"}");
   }
+}
+
+TEST_F(StandinServerTest, KeepsAConnectionForTheNextRequest) {
+  standin_.stop();
+  ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, {"--log-connections"}));
+  const char* numbers[] = {"110101199003071233", "440304198812120025", "11010519491231002X"};
+  LoopbackClient client(standin_.port(), kDeadline);
+  ASSERT_TRUE(client.connected());
+  for (const char* number : numbers) {
+    SCOPED_TRACE(number);
+    ASSERT_TRUE(client.send(lookupRequest(number, Then::KeepOpen)));
+    const std::string answer = client.receiveAnswer();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+    EXPECT_EQ(lowered(answer).find("connection: close"), std::string::npos) << answer;
+    EXPECT_EQ(bodyOf(answer), StandinService::answerJson(number));
+  }
+  // The last request asks for the end: the answer comes, then the close.
+  ASSERT_TRUE(client.send(lookupRequest(kNumber)));
+  const std::string last = client.receiveAll();
+  EXPECT_EQ(bodyOf(last), StandinService::answerJson(kNumber)) << last;
+  EXPECT_EQ(occurrences(standin_.output(), "connection\n"), 1u) << standin_.output();
+}
+
+// Two lookups over HTTPS through the web layer, which keeps its connection, against a server
+// certificate of the test authority; one more against a certificate of another authority is
+// refused. The CA store is read once per process, so this runs in a fresh one.
+int looksUpOverHttps() {
+  const kit::TestAuthority trusted;
+  const kit::TestAuthority stranger;
+  if (!trusted.made() || !stranger.made()) return 2;
+  if (setenv("CURL_CA_BUNDLE", trusted.authorityPath().c_str(), 1) != 0) return 2;
+  const kit::TemporaryFolder folder;
+  const kit::TemporaryFolder otherFolder;
+  StandinProcess standin;
+  StandinProcess impostor;
+  const auto tls = [](const kit::TestAuthority& authority) {
+    return std::vector<std::string>{"--tls-cert",        authority.certificatePath(),
+                                    "--tls-key",         authority.keyPath(),
+                                    "--log-connections", "--log-lookups"};
+  };
+  if (!standin.start(IDQ_STANDIN_PATH, folder.path(), kCode, tls(trusted)) ||
+      !impostor.start(IDQ_STANDIN_PATH, otherFolder.path(), kCode, tls(stranger))) {
+    return 3;
+  }
+  if (standin.address().rfind("https://", 0) != 0) return 3;
+  const auto lookUp = [](const StandinProcess& server, const std::string& number, int& status) {
+    Text headers(std::string("Authorization: APPCODE ") + kCode);
+    WebRequestParameters parameters;
+    parameters.headers = &headers;
+    parameters.status = &status;
+    const Bytes body = WebRequest(Text(server.address() + "/IDcard?cardno=" + number), parameters);
+    return std::string(body.view());
+  };
+  const char* numbers[] = {"110101199003071233", "440304198812120025"};
+  for (const char* number : numbers) {
+    int status = 0;
+    if (lookUp(standin, number, status) != StandinService::answerJson(number) || status != 200) {
+      return 4;
+    }
+  }
+  int refusedStatus = -1;
+  if (!lookUp(impostor, kNumber, refusedStatus).empty() || refusedStatus != 0) return 5;
+  const std::string output = standin.output();
+  if (occurrences(output, "connection\n") != 1 || occurrences(output, "lookup\n") != 2) return 6;
+  return occurrences(impostor.output(), "lookup\n") == 0 ? 0 : 7;
+}
+
+TEST(StandinTlsTest, LooksUpOverHttpsOnOneConnection) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(looksUpOverHttps()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

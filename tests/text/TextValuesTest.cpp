@@ -58,9 +58,9 @@ TEST(TextArrayValues, IndexFromOne) {
 
 TEST(TextArrayDeathTest, ReadingOutsideTheBoundsIsFatal) {
   const TextArray items = split("a;b", ";");
-  EXPECT_EXIT(static_cast<void>(items[0]), testing::ExitedWithCode(3), "fatal error: .*index");
-  EXPECT_EXIT(static_cast<void>(items[3]), testing::ExitedWithCode(3), "out of range");
-  EXPECT_EXIT(static_cast<void>(TextArray().at(1)), testing::ExitedWithCode(3), "fatal error");
+  EXPECT_EXIT(static_cast<void>(items[0]), testing::ExitedWithCode(70), "fatal error: .*index");
+  EXPECT_EXIT(static_cast<void>(items[3]), testing::ExitedWithCode(70), "out of range");
+  EXPECT_EXIT(static_cast<void>(TextArray().at(1)), testing::ExitedWithCode(70), "fatal error");
 }
 
 TEST(FatalDeathTest, TheInstalledHandlerTellsTheUserInstead) {
@@ -70,7 +70,7 @@ TEST(FatalDeathTest, TheInstalledHandlerTellsTheUserInstead) {
             [](const char* message) { std::fprintf(stderr, "handler saw %s", message); });
         fatalError("boom");
       },
-      testing::ExitedWithCode(3), "^handler saw boom$");
+      testing::ExitedWithCode(70), "^handler saw boom$");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -78,13 +78,13 @@ TEST(FatalDeathTest, TheInstalledHandlerTellsTheUserInstead) {
 TEST(FatalDeathTest, RunningOutOfMemoryIsFatal) {
   EXPECT_EXIT(
       {
-        installOutOfMemoryHandler();
+        installOutOfMemoryHandler("a program", 70);
         // Far more than any machine here has; the allocation itself must fail.
         char* volatile huge = new char[std::size_t{1} << 47];
         huge[0] = 1;
         delete[] huge;
       },
-      testing::ExitedWithCode(3), "fatal error: out of memory");
+      testing::ExitedWithCode(70), "^a program: fatal error: out of memory");
 }
 #endif
 

@@ -52,7 +52,8 @@ class CurlTransfer {
 
   // The library's global set-up; open() does it when it has not been done.
   static void initialise();
-  // Loads the CA store that every HTTPS exchange of the process verifies against.
+  // Starts loading the CA store that every HTTPS exchange of the process verifies against, on
+  // a thread of its own; returns at once.
   static void prepareTrust();
 
   // Makes the handle and sets it up for the target; false when that cannot be done.

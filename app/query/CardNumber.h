@@ -4,7 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "text/Text.h"
+
+// The one rule of what a card number is: its form, its check character, its birth date and the
+// digit groups that decide whether an answer is shown.
 namespace idq {
+
+// The check character (ISO 7064 MOD 11-2) of an 18-digit card number's first 17 digits:
+// '0' to '9' or 'X'; 0 when they are not 17 ASCII digits.
+[[nodiscard]] char checkCharacter(std::string_view first17);
+
+// True when the number is 17 ASCII digits followed by their check character ('x' stands for
+// 'X'); false for anything else.
+[[nodiscard]] bool endsInCheckCharacter(std::string_view number);
 
 // Why a number as given is not sent. A number is sent byte for byte or not at all.
 enum class NumberFault : unsigned char {
@@ -15,13 +27,15 @@ enum class NumberFault : unsigned char {
   NulByte,
   // Bytes that are not UTF-8 would reach the service as "?".
   NotUtf8,
+  // A character that GBK cannot hold would reach the service as "?": another number.
+  NotGbk,
   // Neither 17 digits and a digit or X, nor 15 digits.
   NotCardForm,
 };
 
 // The fault in a few fixed English words, for JSON: "longer than 64 bytes", ...; empty for
 // None.
-[[nodiscard]] std::string_view faultReason(NumberFault fault);
+[[nodiscard]] std::string faultReason(NumberFault fault);
 
 enum class FormRule { CardForm, Any };
 
@@ -57,5 +71,11 @@ struct NumberCheck {
 
 // The check of a number; `today` is YYYYMMDD.
 [[nodiscard]] NumberCheck checkNumber(std::string_view number, int today);
+
+// The window's test of the digit groups of the number as typed (GBK): the province group 11 to
+// 88, the next two groups 1 to 70 and 1 to 99, and the birth-date group after 18880101, each
+// read as the leading number of its characters. A number that fails shows the heading whatever
+// the service answers.
+[[nodiscard]] bool digitGroupsPass(const Text& cardNumber);
 
 }  // namespace idq

@@ -4,15 +4,9 @@
 
 namespace idq::detail {
 
-// Loads the process's CA store now, when it has not been loaded: from the file CURL_CA_BUNDLE
-// names, else from libcurl's own default bundle, with libcurl's default CA folder beside it.
-// Later changes of the variable are not seen.
-void LoadTrustStore();
-
-// libcurl's CURLOPT_SSL_CTX_FUNCTION: gives the new TLS context the process's CA store (loading
-// it first if need be), so that no transfer decodes the bundle again. Refuses the transfer
-// when the store cannot be had.
-CURLcode GiveTrustStore(CURL* easy, void* sslContext, void* unused);
+// Idle shares beyond this many (0 to 64) are dropped with their connections; 8 until set. Kept
+// shares beyond a lower limit are dropped at once.
+void SetIdleShareLimit(int count);
 
 struct Share;
 

@@ -1,12 +1,16 @@
-#include "app/query/NumberForm.h"
+#include "app/query/CardNumber.h"
 
 #include <algorithm>
 
-#include "app/query/CheckCharacter.h"
+#include "text/CodePage.h"
+#include "text/TextOps.h"
 #include "text/Utf8.h"
 
 namespace idq {
 namespace {
+
+// A digit group is compared as the window's numbers compare, within this much.
+constexpr double kTolerance = 0.0000001;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,18 +51,21 @@ NumberFault numberFault(std::string_view number, FormRule rule) {
   if (number.size() > kMaxNumberBytes) return NumberFault::TooLong;
   if (number.find('\0') != std::string_view::npos) return NumberFault::NulByte;
   if (!utf8::isWellFormed(number)) return NumberFault::NotUtf8;
+  if (gbkToUtf8(utf8ToGbk(number).view()) != number) return NumberFault::NotGbk;
   if (rule == FormRule::CardForm && !hasCardForm(number)) return NumberFault::NotCardForm;
   return NumberFault::None;
 }
 
-std::string_view faultReason(NumberFault fault) {
+std::string faultReason(NumberFault fault) {
   switch (fault) {
     case NumberFault::TooLong:
-      return "longer than 64 bytes";
+      return "longer than " + std::to_string(kMaxNumberBytes) + " bytes";
     case NumberFault::NulByte:
       return "holds a NUL byte";
     case NumberFault::NotUtf8:
       return "not UTF-8";
+    case NumberFault::NotGbk:
+      return "a character GBK cannot hold";
     case NumberFault::NotCardForm:
       return "not the form of a card number";
     case NumberFault::None:
@@ -92,6 +99,42 @@ NumberCheck checkNumber(std::string_view number, int today) {
   check.sex = (sexDigit - '0') % 2 == 1 ? Sex::Male : Sex::Female;
   check.valid = !check.birthday.empty() && (check.digits == 15 || check.checkRight);
   return check;
+}
+
+char checkCharacter(std::string_view first17) {
+  // Weight of position i is 2^(17 - i) mod 11; the sum's remainder picks the character.
+  static constexpr int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  static constexpr char kCharacters[] = "10X98765432";
+  if (first17.size() != 17) return 0;
+  int sum = 0;
+  for (std::size_t i = 0; i < first17.size(); ++i) {
+    const char c = first17[i];
+    if (c < '0' || c > '9') return 0;
+    sum += (c - '0') * kWeights[i];
+  }
+  return kCharacters[sum % 11];
+}
+
+bool endsInCheckCharacter(std::string_view number) {
+  if (number.size() != 18) return false;
+  const char expected = checkCharacter(number.substr(0, 17));
+  if (expected == 0) return false;
+  const char last = number[17] == 'x' ? 'X' : number[17];
+  return last == expected;
+}
+
+bool digitGroupsPass(const Text& cardNumber) {
+  const double group1 = toNumber(left(cardNumber, 2));
+  if (!(group1 - 89 < -kTolerance)) return false;
+  if (!(group1 - 10 > kTolerance)) return false;
+  const double group2 = toNumber(mid(cardNumber, 3, 2));
+  if (!(group2 - 71 < -kTolerance)) return false;
+  if (!(group2 > kTolerance)) return false;
+  const double group3 = toNumber(mid(cardNumber, 5, 2));
+  if (!(group3 - 100 < -kTolerance)) return false;
+  if (!(group3 > kTolerance)) return false;
+  const double group4 = toNumber(mid(cardNumber, 7, 8));
+  return group4 - 18880101 > kTolerance;
 }
 
 }  // namespace idq

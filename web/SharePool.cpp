@@ -1,78 +1,16 @@
-#include "web/detail/CurlShared.h"
+#include "web/detail/SharePool.h"
 
 #include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <mutex>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace idq::detail {
-namespace {
-
-// Idle shares beyond this many are dropped with their connections.
-constexpr std::size_t kMaxIdleShares = 8;
-
-class TrustStore {
- public:
-  // Never freed: a transfer on another thread may still be verifying when the process ends.
-  static TrustStore& instance() {
-    static auto* store = new TrustStore;
-    return *store;
-  }
-
-  X509_STORE* get() {
-    std::call_once(once_, [this] { store_ = load(); });
-    return store_;
-  }
-
- private:
-  static std::string defaultLocation(CURLINFO what) {
-    std::string location;
-    CURL* probe = curl_easy_init();
-    if (probe == nullptr) return location;
-    char* value = nullptr;
-    if (curl_easy_getinfo(probe, what, &value) == CURLE_OK && value != nullptr) location = value;
-    curl_easy_cleanup(probe);
-    return location;
-  }
-
-  // The certificates libcurl itself would trust: the bundle (or the variable's file) and the
-  // default CA folder, looked up by name only when a chain needs it.
-  static X509_STORE* load() {
-    const char* named = std::getenv("CURL_CA_BUNDLE");
-    const std::string bundle =
-        named != nullptr && *named != '\0' ? std::string(named) : defaultLocation(CURLINFO_CAINFO);
-    const std::string folder = defaultLocation(CURLINFO_CAPATH);
-    X509_STORE* store = X509_STORE_new();
-    bool loaded = store != nullptr;
-    if (loaded && !bundle.empty()) loaded = X509_STORE_load_file(store, bundle.c_str()) == 1;
-    if (loaded && !folder.empty()) loaded = X509_STORE_load_path(store, folder.c_str()) == 1;
-    // The flags libcurl sets on the store it would have made.
-    if (loaded) {
-      loaded =
-          X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN) == 1;
-    }
-    // The thread's error queue is libcurl's to read after a handshake.
-    ERR_clear_error();
-    if (!loaded) {
-      X509_STORE_free(store);
-      return nullptr;
-    }
-    return store;
-  }
-
-  std::once_flag once_;
-  X509_STORE* store_ = nullptr;
-};
-
-}  // namespace
 
 // One share with a lock for each kind of data it holds.
 struct Share {
@@ -90,6 +28,9 @@ struct Share {
 };
 
 namespace {
+
+constexpr std::size_t kDefaultIdleShares = 8;
+constexpr int kMostIdleShares = 64;
 
 class SharePool {
  public:
@@ -114,13 +55,25 @@ class SharePool {
   void give(Share* share) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (idle_.size() < kMaxIdleShares) {
+      if (idle_.size() < limit_) {
         idle_.push_back(share);
         return;
       }
     }
-    curl_share_cleanup(share->handle);
-    delete share;
+    drop(share);
+  }
+
+  void setLimit(std::size_t limit) {
+    std::vector<Share*> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      limit_ = limit;
+      // The oldest idle shares go first; the latest are the likeliest to hold live connections.
+      const std::size_t excess = idle_.size() > limit ? idle_.size() - limit : 0;
+      dropped.assign(idle_.begin(), idle_.begin() + static_cast<std::ptrdiff_t>(excess));
+      idle_.erase(idle_.begin(), idle_.begin() + static_cast<std::ptrdiff_t>(excess));
+    }
+    for (Share* share : dropped) drop(share);
   }
 
  private:
@@ -146,26 +99,21 @@ class SharePool {
     return share;
   }
 
+  // Its connections are closed outside the pool's lock.
+  static void drop(Share* share) {
+    curl_share_cleanup(share->handle);
+    delete share;
+  }
+
   std::mutex mutex_;
   std::vector<Share*> idle_;
+  std::size_t limit_ = kDefaultIdleShares;
 };
 
 }  // namespace
 
-void LoadTrustStore() {
-  static_cast<void>(TrustStore::instance().get());
-  // OpenSSL's first context of the process reads its configuration and fetches the algorithms;
-  // done here, the first connection does not pay for it.
-  static std::once_flag warmed;
-  std::call_once(warmed, [] { SSL_CTX_free(SSL_CTX_new(TLS_client_method())); });
-}
-
-CURLcode GiveTrustStore(CURL*, void* sslContext, void*) {
-  X509_STORE* store = TrustStore::instance().get();
-  if (store == nullptr || X509_STORE_up_ref(store) != 1) return CURLE_SSL_CACERT_BADFILE;
-  // The context takes the reference just added.
-  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
-  return CURLE_OK;
+void SetIdleShareLimit(int count) {
+  SharePool::instance().setLimit(static_cast<std::size_t>(std::clamp(count, 0, kMostIdleShares)));
 }
 
 ShareLease::ShareLease() : share_(SharePool::instance().take()) {}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/query/CardQuery.h"
+#include "text/Text.h"
+
+namespace idq {
+
+// What one lookup gave, kept as small as a list of many thousands needs: how it ended, the
+// status, the failure's words when it failed and the nine field values when it was shown; the
+// label is made again from them.
+class BatchAnswer {
+ public:
+  BatchAnswer() = default;
+  BatchAnswer(const QueryOutcome& outcome, const std::vector<Text>& values);
+
+  [[nodiscard]] QueryEnd end() const { return end_; }
+  [[nodiscard]] int status() const { return status_; }
+  // UTF-8; empty unless the lookup failed.
+  [[nodiscard]] const std::string& failure() const { return failure_; }
+  // The nine values (GBK) in reading order when shown; none otherwise.
+  [[nodiscard]] std::vector<Text> values() const;
+  // True when the service refused the application code: every further lookup would be too.
+  [[nodiscard]] bool refusesTheCode() const;
+
+ private:
+  QueryEnd end_ = QueryEnd::Failed;
+  std::int16_t status_ = 0;
+  std::string failure_;
+  // Each value as its length in four bytes, then its bytes.
+  std::string values_;
+};
+
+}  // namespace idq

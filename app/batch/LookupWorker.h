@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/batch/BatchAnswer.h"
+#include "app/query/QueryServices.h"
+
+namespace idq {
+
+class Settings;
+
+// Makes the fetch of one worker; called on the worker's own thread.
+using FetchMaker = std::function<std::unique_ptr<LookupFetch>()>;
+
+// What a lookup gave, with what the schedule needs besides: how long a busy service asks to be
+// left alone.
+struct WorkerAnswer {
+  BatchAnswer answer;
+  Text retryAfter;
+};
+
+// One worker's card query, as the window runs it: its own state, fetch and engines, all made
+// and used on the thread that calls it.
+class LookupWorker {
+ public:
+  LookupWorker(const Settings& settings, std::unique_ptr<LookupFetch> fetch);
+  ~LookupWorker();
+  LookupWorker(const LookupWorker&) = delete;
+  LookupWorker& operator=(const LookupWorker&) = delete;
+
+  // One paid query for the number as typed (UTF-8).
+  [[nodiscard]] WorkerAnswer lookUp(const std::string& typed);
+  // Ends a lookup under way as soon as it can, and every later one at once; any thread.
+  void cancel();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace idq

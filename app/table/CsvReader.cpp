@@ -1,0 +1,150 @@
+#include "app/table/CsvReader.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "app/table/TableLimits.h"
+
+namespace idq::table {
+namespace {
+
+constexpr std::size_t kSampleBytes = 64 * 1024;
+constexpr std::size_t kSampleRecords = 50;
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// '\0' stands for no separator at all.
+bool isSeparator(char c, char separator) { return separator != '\0' && c == separator; }
+
+// Past a CRLF, LF or CR at `at`, if there is one.
+std::size_t skipLineEnd(std::string_view text, std::size_t at) {
+  if (at < text.size() && text[at] == '\r') {
+    ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+  } else if (at < text.size() && text[at] == '\n') {
+    ++at;
+  }
+  return at;
+}
+
+// Scans the record at `at`, giving each field to `onField`, and returns where the next one
+// starts. A blank line gives no field. After a closing quote, characters up to the next
+// separator are kept as they are, as the office suites read such fields.
+template <typename OnField>
+std::size_t scanRecord(std::string_view text, std::size_t at, char separator, OnField&& onField) {
+  if (at < text.size() && isLineEnd(text[at])) return skipLineEnd(text, at);
+  std::string quoted;
+  while (true) {
+    std::size_t start = at;
+    bool isQuoted = at < text.size() && text[at] == '"';
+    if (isQuoted) {
+      quoted.clear();
+      ++at;
+      while (at < text.size()) {
+        const std::size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) {
+          quoted.append(text.substr(at));
+          at = text.size();
+          break;
+        }
+        quoted.append(text.substr(at, quote - at));
+        at = quote + 1;
+        if (at < text.size() && text[at] == '"') {
+          quoted += '"';
+          ++at;
+        } else {
+          break;
+        }
+      }
+      start = at;
+    }
+    while (at < text.size() && !isSeparator(text[at], separator) && !isLineEnd(text[at])) ++at;
+    // Most fields are not quoted, and go to the sink straight from the text.
+    if (isQuoted) {
+      quoted.append(text.substr(start, at - start));
+      onField(std::string_view(quoted));
+    } else {
+      onField(text.substr(start, at - start));
+    }
+    if (at < text.size() && isSeparator(text[at], separator)) {
+      ++at;
+      continue;
+    }
+    return skipLineEnd(text, at);
+  }
+}
+
+// How many records of the sample have each field count, for one separator.
+std::map<std::size_t, std::size_t> fieldCounts(std::string_view sample, bool whole,
+                                               char separator) {
+  std::map<std::size_t, std::size_t> counts;
+  std::size_t at = 0;
+  for (std::size_t record = 0; record < kSampleRecords && at < sample.size(); ++record) {
+    std::size_t fields = 0;
+    const std::size_t next =
+        scanRecord(sample, at, separator, [&fields](std::string_view) { ++fields; });
+    // A record cut by the end of the sample tells nothing.
+    const bool ended = next > at && (isLineEnd(sample[next - 1]) || whole);
+    if (!ended) break;
+    if (fields > 0) ++counts[fields];
+    at = next;
+  }
+  return counts;
+}
+
+}  // namespace
+
+char findSeparator(std::string_view utf8) {
+  const bool whole = utf8.size() <= kSampleBytes;
+  const std::string_view sample = utf8.substr(0, kSampleBytes);
+  char best = '\0';
+  std::pair<std::size_t, std::size_t> bestScore{0, 0};
+  for (const char separator : std::array{',', '\t', ';'}) {
+    // The most frequent field count above one, and how many records have it.
+    std::pair<std::size_t, std::size_t> score{0, 0};
+    for (const auto& [fields, records] : fieldCounts(sample, whole, separator)) {
+      if (fields > 1 && std::pair(records, fields) > score) score = {records, fields};
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      best = separator;
+    }
+  }
+  return best;
+}
+
+bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<Cell>>& rows) {
+  rows.clear();
+  rows.reserve(static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1);
+  std::size_t cells = 0;
+  std::size_t width = 0;
+  bool fits = true;
+  for (std::size_t at = 0; at < utf8.size() && fits;) {
+    if (++cells > kMaxCells) {
+      fits = false;
+      break;
+    }
+    std::vector<Cell>& row = rows.emplace_back();
+    // Rows mostly have as many fields as the one before; and one more cell's room, since a
+    // table read to be written back often gains a column.
+    row.reserve(width + 1);
+    at = scanRecord(utf8, at, separator, [&](std::string_view field) {
+      if (++cells > kMaxCells) {
+        fits = false;
+        return;
+      }
+      Cell& cell = row.emplace_back();
+      if (field.empty()) return;
+      cell.kind = CellKind::Text;
+      cell.text.assign(field);
+    });
+    width = row.size();
+  }
+  if (!fits) rows.clear();
+  return fits;
+}
+
+}  // namespace idq::table

@@ -1,0 +1,91 @@
+// A list read and written back with one more column (name, card number, phone), 1,000 and
+// 100,000 rows, in .xlsx and CSV: idq-table-copy as a whole process beside the same work in
+// Python (openpyxl read-only and write-only; the csv module), the two taking turns in every
+// iteration, each with its peak resident size.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/TemporaryFolder.h"
+
+namespace {
+
+struct Run {
+  bool ok = false;
+  double seconds = 0;
+  long peakKib = 0;
+};
+
+Run runProgram(const std::vector<std::string>& argv) {
+  idq::kit::ChildProcess program;
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  if (!program.start(argv, {}, "", "")) return run;
+  int status = -1;
+  if (!program.waitExit(std::chrono::minutes(10), status)) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKib = program.peakResidentKib();
+  run.ok = status == 0;
+  return run;
+}
+
+// The input lists, made once by the Python side (openpyxl writes shared strings, as Excel does).
+class Inputs {
+ public:
+  static Inputs& get() {
+    static Inputs inputs;
+    return inputs;
+  }
+  std::string list(int rows, const std::string& extension) {
+    const std::string path = folder_.filePath("people-" + std::to_string(rows) + "." + extension);
+    if (!std::filesystem::exists(path))
+      runProgram({"/usr/bin/python3", IDQ_TABLE_COPY_PY, "--make", std::to_string(rows), path});
+    return path;
+  }
+  [[nodiscard]] std::string output(const std::string& name) const { return folder_.filePath(name); }
+
+ private:
+  idq::kit::TemporaryFolder folder_;
+};
+
+void copyList(benchmark::State& state, const std::string& extension) {
+  const int rows = static_cast<int>(state.range(0));
+  Inputs& inputs = Inputs::get();
+  const std::string in = inputs.list(rows, extension);
+  if (!std::filesystem::exists(in)) return state.SkipWithError("the input was not made");
+  const std::string ours = inputs.output("ours." + extension);
+  const std::string python = inputs.output("python." + extension);
+  double pythonSeconds = 0;
+  long oursPeak = 0;
+  long pythonPeak = 0;
+  for (auto _ : state) {
+    const Run our = runProgram({IDQ_TABLE_COPY_PATH, in, ours});
+    const Run their = runProgram({"/usr/bin/python3", IDQ_TABLE_COPY_PY, in, python});
+    if (!our.ok || !their.ok) return state.SkipWithError("a copy failed");
+    state.SetIterationTime(our.seconds);
+    pythonSeconds += their.seconds;
+    oursPeak = std::max(oursPeak, our.peakKib);
+    pythonPeak = std::max(pythonPeak, their.peakKib);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["python_ms"] = pythonSeconds * 1000 / iterations;
+  state.counters["peak_MiB"] = static_cast<double>(oursPeak) / 1024.0;
+  state.counters["python_peak_MiB"] = static_cast<double>(pythonPeak) / 1024.0;
+}
+
+void BM_CopyXlsx(benchmark::State& state) { copyList(state, "xlsx"); }
+void BM_CopyCsv(benchmark::State& state) { copyList(state, "csv"); }
+
+BENCHMARK(BM_CopyXlsx)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyXlsx)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCsv)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCsv)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
