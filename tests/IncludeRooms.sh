@@ -174,8 +174,8 @@ END {
       if (!isProduction(target)) {
         fault(file ":" number ": " room " includes " name ", which is not the program'"'"'s code")
       } else if (!((room SUBSEP target) in allowed)) {
-        fault(file ":" number ": " room " may not include " name " (" target "); it may include:" \
-              (may[room] == "" ? " none of ours" : may[room]))
+        fault(file ":" number ": " room " may not include " name " (" target "); it may include: " \
+              (may[room] == "" ? "none of ours" : may[room]))
       }
     }
     close(path)
