@@ -24,9 +24,11 @@ class BatchPlan {
     NumberFault fault = NumberFault::None;
   };
 
-  // `numberAt(i)` is entry i's number as given, for i below `count`.
+  // `numberAt(i)` is entry i's number as it would be sent, `faultAt(i)` what keeps it from
+  // being looked up, for i below `count`. Numbers that differ only in the case of an x as
+  // their check character are one number.
   BatchPlan(std::size_t count, const std::function<std::string_view(std::size_t)>& numberAt,
-            FormRule rule);
+            const std::function<NumberFault(std::size_t)>& faultAt);
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   [[nodiscard]] const Entry& entry(std::size_t index) const { return entries_[index]; }

@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "app/query/MessageLanguage.h"
-#include "app/settings/Settings.h"
+#include "app/settings/SettingsWords.h"
 
 namespace idq {
 namespace {
 
 MessageCatalogue catalogue() { return MessageCatalogue(messageLanguageFromEnvironment()); }
+
+SettingsWords settingsWords() { return SettingsWords(messageLanguageFromEnvironment()); }
 
 QString said(MessageId id, std::initializer_list<std::string_view> values = {}) {
   return QString::fromStdString(catalogue().text(id, values));
@@ -21,7 +23,7 @@ namespace messages {
 QString text(MessageId id) { return said(id); }
 
 QString settingsProblem(const SettingsProblem& problem) {
-  return QString::fromStdString(catalogue().settingsProblem(problem));
+  return QString::fromStdString(settingsWords().problemText(problem));
 }
 
 QString settingsReadableByOthers(const std::string& file) {
@@ -29,11 +31,11 @@ QString settingsReadableByOthers(const std::string& file) {
 }
 
 QString settingsFieldLabel(SettingsKey key) {
-  return QString::fromStdString(catalogue().settingsFieldLabel(key));
+  return QString::fromStdString(settingsWords().fieldLabel(key));
 }
 
 QString settingsEntryProblem(const SettingsProblem& problem) {
-  return QString::fromStdString(catalogue().settingsEntryProblem(problem));
+  return QString::fromStdString(settingsWords().entryText(problem));
 }
 
 QString settingsWhere(const std::string& file) { return said(MessageId::DialogWhere, {file}); }

@@ -22,6 +22,23 @@ namespace {
 
 const QSize kOuterSize(460, 270);
 
+// The text as a wrapped label shows it, breaking lines between words only. Qt would break
+// after a hyphen or a colon, inside idcard-query or [::1], so each two printable ASCII
+// characters are joined (U+2060 WORD JOINER) save after a "/", where a long path may break;
+// Chinese text still breaks between its characters.
+QString brokenBetweenWords(const QString& text) {
+  const auto isWordCharacter = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; };
+  QString shown;
+  shown.reserve(text.size() * 2);
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    shown += text[at];
+    const bool joined = at + 1 < text.size() && text[at] != QLatin1Char('/') &&
+                        isWordCharacter(text[at]) && isWordCharacter(text[at + 1]);
+    if (joined) shown += QChar(0x2060);
+  }
+  return shown;
+}
+
 // The code field. Qt makes a selection in a field that shows its text the X PRIMARY selection,
 // which any X client may read; the code leaves this field only by an explicit copy (Ctrl+C or
 // the context menu). Qt copies a mouse selection on the release of the left button, so that
@@ -63,6 +80,10 @@ SettingsDialog::SettingsDialog(std::string path, QWidget* parent)
 SettingsDialog::SettingsDialog(std::string path, SettingsOpening opening,
                                const std::string& address, QWidget* parent)
     : QDialog(parent), path_(std::move(path)) {
+  if (opening != SettingsOpening::FirstStart) {
+    const Settings existing = Settings::read(path_);
+    keptCode_ = std::string(existing.appCode().view());
+  }
   WindowLook::makePlainWindow(*this);
   if (parent != nullptr) {
     // A dialog, so that the window manager keeps it over its window; over a window that stays
@@ -91,16 +112,19 @@ void SettingsDialog::createControls(SettingsOpening opening) {
   heading_ = new QLabel(messages::text(MessageId::DialogHeading), this);
   heading_->setObjectName(QStringLiteral("heading"));
   heading_->setFont(WindowLook::titleFont());
+  heading_->setWordWrap(true);
   WindowLook::setTextColour(*heading_, QColor(88, 48, 224));
-  auto* where = new QLabel(messages::settingsWhere(path_), this);
+  auto* where = new QLabel(brokenBetweenWords(messages::settingsWhere(path_)), this);
+  where->setObjectName(QStringLiteral("where"));
   where->setWordWrap(true);
   where->setTextFormat(Qt::PlainText);
   auto* refused = new QLabel(this);
   refused->setObjectName(QStringLiteral("refused"));
   refused->setTextFormat(Qt::PlainText);
+  refused->setWordWrap(true);
   WindowLook::setTextColour(*refused, QColor(192, 0, 0));
   if (opening == SettingsOpening::CodeRefused) {
-    refused->setText(messages::text(MessageId::DialogCodeRefused));
+    refused->setText(brokenBetweenWords(messages::text(MessageId::DialogCodeRefused)));
   } else {
     refused->hide();
   }
@@ -109,6 +133,7 @@ void SettingsDialog::createControls(SettingsOpening opening) {
   codeEdit_ = new CodeEdit(this);
   codeEdit_->setObjectName(QStringLiteral("appCode"));
   codeEdit_->setEchoMode(QLineEdit::Password);
+  if (!keptCode_.empty()) codeEdit_->setPlaceholderText(messages::text(MessageId::DialogKeepCode));
   codeLabel_->setBuddy(codeEdit_);
 
   addressLabel_ = new QLabel(messages::settingsFieldLabel(SettingsKey::BaseAddress), this);
@@ -160,19 +185,29 @@ void SettingsDialog::createControls(SettingsOpening opening) {
   codeEdit_->setFocus();
 }
 
+std::string SettingsDialog::code() const {
+  const std::string typed = codeEdit_->text().toStdString();
+  return typed.empty() ? keptCode_ : typed;
+}
+
+std::string SettingsDialog::address() const { return addressEdit_->text().trimmed().toStdString(); }
+
 // The same rule as the file check, so nothing can be saved that the next start would refuse.
 void SettingsDialog::check() {
-  const SettingsProblem problem = Settings::checkValues(
-      codeEdit_->text().toStdString(), addressEdit_->text().trimmed().toStdString());
-  problem_->setText(typed_ ? messages::settingsEntryProblem(problem) : QString());
+  const SettingsProblem problem = Settings::checkValues(code(), address());
+  problem_->setText(typed_ ? brokenBetweenWords(messages::settingsEntryProblem(problem))
+                           : QString());
   save_->setEnabled(problem.isNone());
 }
 
+// Saved only once it reads back as it was given: what the next start reads is what was saved.
 void SettingsDialog::accept() {
-  const SettingsProblem problem = Settings::write(path_, codeEdit_->text().toStdString(),
-                                                  addressEdit_->text().trimmed().toStdString());
+  const std::string code = this->code();
+  const std::string address = this->address();
+  SettingsProblem problem = Settings::write(path_, code, address);
+  if (problem.isNone()) problem = Settings::readBack(path_, code, address);
   if (!problem.isNone()) {
-    problem_->setText(messages::settingsProblem(problem));
+    problem_->setText(brokenBetweenWords(messages::settingsEntryProblem(problem)));
     return;
   }
   QDialog::accept();

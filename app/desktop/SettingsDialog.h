@@ -17,7 +17,8 @@ struct AppState;
 enum class SettingsOpening {
   // No settings file yet: both fields empty.
   FirstStart,
-  // To change the existing file: its address filled in, the code to be typed again.
+  // To change the existing file: its address filled in, the code field empty; left empty, it
+  // keeps the code the file holds.
   Existing,
   // The service refused the code in use: as Existing, with a line that says so.
   CodeRefused,
@@ -25,8 +26,9 @@ enum class SettingsOpening {
 
 // The settings dialog: the application code (hidden unless the user asks to see it) and the
 // service's base address, with a line that says what is wrong with them once the user types,
-// by the same rule that checks the settings file. Save writes the file and accepts; when the
-// save fails the dialog stays open and says why. Cancel and Esc reject and write nothing.
+// by the same rule that checks the settings file. Save writes the file, reads it back and
+// accepts; when the save fails or reads back otherwise the dialog stays open and says why.
+// Cancel and Esc reject and write nothing.
 class SettingsDialog : public QDialog {
  public:
   explicit SettingsDialog(std::string path, QWidget* parent = nullptr);
@@ -47,9 +49,14 @@ class SettingsDialog : public QDialog {
 
  private:
   void createControls(SettingsOpening opening);
+  // The code to save: the one typed, or the one kept when none is.
+  [[nodiscard]] std::string code() const;
+  [[nodiscard]] std::string address() const;
   void check();
 
   std::string path_;
+  // The existing file's code, saved again when the code field is left empty.
+  std::string keptCode_;
   bool typed_ = false;
   QLabel* heading_ = nullptr;
   QLabel* codeLabel_ = nullptr;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "app/query/CardNumber.h"
 
 namespace idq {
 
@@ -15,6 +19,12 @@ struct LookupInput {
   int line = 0;
   // Its position among the command-line arguments (from 1), or 0 for standard input.
   int argument = 0;
+  // For a table: the row it stands on, as the spreadsheet numbers it (from 1), else 0; how its
+  // cell was cleaned (CellCleaning); and what the cell itself says keeps it from being looked
+  // up (no number, a number the spreadsheet could not hold).
+  std::size_t row = 0;
+  std::uint8_t cleaning = 0;
+  NumberFault cellFault = NumberFault::None;
 };
 
 // The numbers of a stream, one per line: blanks (space, tab, CR) around a number are dropped

@@ -21,7 +21,9 @@ std::string fieldName(const Text& path) {
 std::string jsonHead(const JsonNumber& number) {
   std::string head = "{\"number\":" + jsonString(number.typed);
   if (number.line > 0) head += ",\"line\":" + std::to_string(number.line);
+  if (number.row > 0) head += ",\"row\":" + std::to_string(number.row);
   if (number.repeat) head += ",\"repeat\":true";
+  if (!number.note.empty()) head += ",\"note\":" + jsonString(number.note);
   return head;
 }
 
@@ -104,9 +106,13 @@ std::string resultJson(const JsonNumber& number, const std::vector<FieldRead>& r
   return line;
 }
 
-std::string checkJson(const JsonNumber& number, const NumberCheck& check, std::string_view reason) {
+std::string checkJson(const JsonNumber& number, const NumberCheck& check, std::string_view reason,
+                      std::string_view message) {
   std::string line = jsonHead(number) + ",\"valid\":" + (check.valid ? "true" : "false");
-  if (!reason.empty()) return line + ",\"refused\":" + jsonString(reason) + "}\n";
+  if (!reason.empty()) {
+    return line + ",\"refused\":" + jsonString(reason) + ",\"message\":" + jsonString(message) +
+           "}\n";
+  }
   line += ",\"digits\":" + std::to_string(check.digits);
   line += ",\"checkCharacter\":" + jsonString(std::string(1, check.checkCharacter));
   if (check.digits == 18)
@@ -119,8 +125,10 @@ std::string checkJson(const JsonNumber& number, const NumberCheck& check, std::s
   return line + "}\n";
 }
 
-std::string refusedJson(const JsonNumber& number, std::string_view reason) {
-  return jsonHead(number) + ",\"shown\":false,\"refused\":" + jsonString(reason) + "}\n";
+std::string refusedJson(const JsonNumber& number, std::string_view reason,
+                        std::string_view message) {
+  return jsonHead(number) + ",\"shown\":false,\"refused\":" + jsonString(reason) +
+         ",\"message\":" + jsonString(message) + "}\n";
 }
 
 }  // namespace idq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ struct JsonNumber {
   std::string_view typed;
   int line = 0;
   bool repeat = false;
+  // For a table: the row as the spreadsheet numbers it (0: none) and a note about the row in
+  // the user's language (why it was not looked up, what cleaning was done; empty: none).
+  std::size_t row = 0;
+  std::string_view note = {};
 };
 
 // One line of JSON for a number: {"number":..., "shown":false} when the heading was shown (no
@@ -51,11 +56,13 @@ struct JsonNumber {
                                      std::string_view failure = {});
 
 // One line of JSON for --check: "valid" and what the number says of itself, or "refused" with
-// the reason (not empty) when it is no card number.
+// the machine word `reason` (not empty) and "message" with its words when it is no card number.
 [[nodiscard]] std::string checkJson(const JsonNumber& number, const NumberCheck& check,
-                                    std::string_view reason);
+                                    std::string_view reason, std::string_view message = {});
 
-// One line of JSON for a number that was not looked up: "shown":false and "refused":<why>.
-[[nodiscard]] std::string refusedJson(const JsonNumber& number, std::string_view reason);
+// One line of JSON for a number that was not looked up: "shown":false, "refused" with the
+// machine word `reason` ("check-character") and "message" with the user's words.
+[[nodiscard]] std::string refusedJson(const JsonNumber& number, std::string_view reason,
+                                      std::string_view message);
 
 }  // namespace idq

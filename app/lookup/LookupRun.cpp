@@ -157,7 +157,12 @@ class Batch final : public BatchEvents {
         output_(output),
         plan_(
             inputs.size(), [&inputs](std::size_t i) { return std::string_view(inputs[i].number); },
-            options.rule),
+            [&inputs, &options, today = todayYmd()](std::size_t i) {
+              const LookupInput& input = inputs[i];
+              return input.cellFault != NumberFault::None
+                         ? input.cellFault
+                         : lookupFault(input.number, options.rule, today);
+            }),
         sent_(plan_.distinct().size(), false) {}
 
   int run(const Settings& settings, const FetchMaker& makeFetch) {
@@ -261,10 +266,10 @@ class Batch final : public BatchEvents {
       ++counts_.refused;
       status_ = std::max<int>(status_, kExitSomeShowedTheHeading);
       output_.say(where + words_.text(MessageId::NotLookedUp, {words_.refusal(entry.fault)}));
-      const std::string reason = faultReason(entry.fault);
-      output_.write(options_.form == OutputForm::Json
-                        ? refusedJson(jsonNumber, reason)
-                        : gap + heading + words_.refusal(entry.fault) + "\n");
+      output_.write(
+          options_.form == OutputForm::Json
+              ? refusedJson(jsonNumber, faultWord(entry.fault), words_.refusal(entry.fault))
+              : gap + heading + words_.refusal(entry.fault) + "\n");
       return;
     }
 
@@ -412,10 +417,10 @@ int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const Loo
     const NumberCheck check = checkNumber(input.number, day);
     if (!check.valid) status = kExitSomeShowedTheHeading;
     const std::string number = shownNumber(input.number);
-    const std::string reason = faultReason(check.fault);
+    const std::string_view reason = faultWord(check.fault);
     const bool written = output.write(
         form == OutputForm::Json
-            ? checkJson({number, input.line}, check, reason)
+            ? checkJson({number, input.line}, check, reason, words.refusal(check.fault))
             : (i > 0 ? "\n" : "") + words.numberHeading(visibleText(number), input.line, false) +
                   words.checkLines(check));
     if (!written) {

@@ -2,7 +2,7 @@
 
 #include "app/batch/BatchRun.h"
 #include "app/query/CardNumber.h"
-#include "app/settings/Settings.h"
+#include "app/settings/SettingsWords.h"
 
 namespace idq {
 
@@ -12,7 +12,7 @@ std::string LookupWords::usage() const {
 }
 
 std::string LookupWords::settingsProblem(const SettingsProblem& problem) const {
-  std::string said = catalogue_.settingsProblem(problem);
+  std::string said = SettingsWords(catalogue_.language()).problemText(problem);
   if (problem.fault == SettingsFault::Missing) {
     said += catalogue_.text(MessageId::SettingsMissingHowToWrite);
   }
@@ -47,6 +47,16 @@ std::string LookupWords::refusal(NumberFault fault) const {
       return catalogue_.text(MessageId::RefusalNotUtf8);
     case NumberFault::NotGbk:
       return catalogue_.text(MessageId::RefusalNotGbk);
+    case NumberFault::WrongCheckCharacter:
+      return catalogue_.text(MessageId::RefusalCheckCharacter);
+    case NumberFault::BirthDateNotReal:
+      return catalogue_.text(MessageId::RefusalBirthDate);
+    case NumberFault::DigitGroups:
+      return catalogue_.text(MessageId::RefusalDigitGroups);
+    case NumberFault::NoNumber:
+      return catalogue_.text(MessageId::RefusalNoNumber);
+    case NumberFault::InexactNumber:
+      return catalogue_.text(MessageId::RefusalInexactNumber);
     case NumberFault::NotCardForm:
       return catalogue_.text(MessageId::RefusalNotCardForm);
     case NumberFault::None:

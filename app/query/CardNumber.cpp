@@ -1,6 +1,7 @@
 #include "app/query/CardNumber.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "text/CodePage.h"
 #include "text/TextOps.h"
@@ -56,22 +57,49 @@ NumberFault numberFault(std::string_view number, FormRule rule) {
   return NumberFault::None;
 }
 
-std::string faultReason(NumberFault fault) {
+std::string_view faultWord(NumberFault fault) {
   switch (fault) {
     case NumberFault::TooLong:
-      return "longer than " + std::to_string(kMaxNumberBytes) + " bytes";
+      return "too-long";
     case NumberFault::NulByte:
-      return "holds a NUL byte";
+      return "nul-byte";
     case NumberFault::NotUtf8:
-      return "not UTF-8";
+      return "not-utf8";
     case NumberFault::NotGbk:
-      return "a character GBK cannot hold";
+      return "not-gbk";
     case NumberFault::NotCardForm:
-      return "not the form of a card number";
+      return "not-card-form";
+    case NumberFault::WrongCheckCharacter:
+      return "check-character";
+    case NumberFault::BirthDateNotReal:
+      return "birth-date";
+    case NumberFault::DigitGroups:
+      return "digit-groups";
+    case NumberFault::NoNumber:
+      return "no-number";
+    case NumberFault::InexactNumber:
+      return "inexact-number";
     case NumberFault::None:
       break;
   }
   return {};
+}
+
+NumberFault lookupFault(std::string_view number, FormRule rule, int today) {
+  const NumberFault fault = numberFault(number, rule);
+  if (fault != NumberFault::None || rule == FormRule::Any) return fault;
+  const NumberCheck check = checkNumber(number, today);
+  if (check.digits == 18 && !check.checkRight) return NumberFault::WrongCheckCharacter;
+  if (check.birthday.empty()) return NumberFault::BirthDateNotReal;
+  if (!digitGroupsPass(Text(number))) return NumberFault::DigitGroups;
+  return NumberFault::None;
+}
+
+int todayYmd() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
 NumberCheck checkNumber(std::string_view number, int today) {

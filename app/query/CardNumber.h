@@ -31,11 +31,22 @@ enum class NumberFault : unsigned char {
   NotGbk,
   // Neither 17 digits and a digit or X, nor 15 digits.
   NotCardForm,
+  // The form holds, but an 18-digit number does not end in its check character: in a list,
+  // almost always a typing error.
+  WrongCheckCharacter,
+  // The birth date digits are no real date, or one after today.
+  BirthDateNotReal,
+  // The digit groups fail: the window would show the heading whatever the service answered.
+  DigitGroups,
+  // A list's cell holds no number.
+  NoNumber,
+  // A spreadsheet stored the number as a number, which cannot hold 18 digits: its last digits
+  // are lost.
+  InexactNumber,
 };
 
-// The fault in a few fixed English words, for JSON: "longer than 64 bytes", ...; empty for
-// None.
-[[nodiscard]] std::string faultReason(NumberFault fault);
+// The fault as a machine word for JSON: "too-long", "check-character", ...; empty for None.
+[[nodiscard]] std::string_view faultWord(NumberFault fault);
 
 enum class FormRule { CardForm, Any };
 
@@ -45,9 +56,19 @@ constexpr std::size_t kMaxNumberBytes = 64;
 // True for 17 ASCII digits followed by a digit, X or x, and for the old 15 ASCII digits.
 [[nodiscard]] bool hasCardForm(std::string_view number);
 
-// What keeps the number from being sent, in the order above; None when it may be. Under
-// FormRule::Any the form is not asked for.
+// What keeps the number from being sent as a number, up to its form: TooLong, NulByte,
+// NotUtf8, NotGbk, NotCardForm; None when it may be. Under FormRule::Any the form is not asked
+// for.
 [[nodiscard]] NumberFault numberFault(std::string_view number, FormRule rule);
+
+// What keeps the number from being looked up: numberFault, and under FormRule::CardForm also a
+// wrong check character, a birth date that is no real date up to `today` (YYYYMMDD) and
+// failing digit groups, whose answer would be thrown away. Under FormRule::Any only what
+// numberFault finds: the number is sent as given.
+[[nodiscard]] NumberFault lookupFault(std::string_view number, FormRule rule, int today);
+
+// Today's date here, as YYYYMMDD.
+[[nodiscard]] int todayYmd();
 
 enum class Sex { Unknown, Male, Female };
 

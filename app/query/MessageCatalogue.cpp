@@ -3,18 +3,10 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/settings/Settings.h"
 #include "text/Fatal.h"
 
 namespace idq {
 namespace {
-
-template <typename Key>
-struct Wording {
-  Key key;
-  std::string_view english;
-  std::string_view chinese;
-};
 
 // One row per message, in the order of MessageId.
 constexpr Wording<MessageId> kMessages[] = {
@@ -33,6 +25,7 @@ constexpr Wording<MessageId> kMessages[] = {
      "设置将保存在 %1 中，只有您本人可以读取"},
     {MessageId::DialogCodeRefused, "The service refused the application code: type the right one.",
      "查询服务拒绝了应用代码：请输入正确的代码。"},
+    {MessageId::DialogKeepCode, "Leave empty to keep the saved code", "留空则保留已保存的代码"},
     {MessageId::FieldAppCode, "Application &code:", "应用代码(&C)："},
     {MessageId::FieldBaseAddress, "Service &address:", "服务地址(&A)："},
     {MessageId::DialogShowCode, "&Show the code", "显示代码(&S)"},
@@ -118,6 +111,48 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::HeadingLineRepeat, " (line %1, a repeat: not looked up again)",
      "（第 %1 行，重复，不再查询）"},
     {MessageId::HeadingRepeat, " (a repeat: not looked up again)", "（重复，不再查询）"},
+    {MessageId::RowPosition, "row %1", "第 %1 行"},
+    {MessageId::HeadingRow, " (row %1)", "（第 %1 行）"},
+    {MessageId::SameNumberAsRow, "same number as row %1", "与第 %1 行号码相同"},
+    {MessageId::CleanedBlanks, "blanks around it removed", "已去掉前后空白"},
+    {MessageId::CleanedFullWidth, "full-width characters made ASCII", "已将全角字符改为半角"},
+    {MessageId::CleanedLowerX, "a lower-case x made X", "已将小写 x 改为 X"},
+    {MessageId::CleanedNumberCell, "read from a number cell", "读自数字单元格"},
+    {MessageId::RefusalCheckCharacter,
+     "the last character is not the check character of this number (a typing error?); --any "
+     "sends it all the same",
+     "最后一位不是此号码的校验码（输入错误？）；用 --any 仍可发送"},
+    {MessageId::RefusalBirthDate, "the birth date in the number is no real date",
+     "号码中的出生日期不是真实的日期"},
+    {MessageId::RefusalDigitGroups,
+     "the number's digit groups are out of range: the answer would show only the heading",
+     "号码的数字分组超出范围：回答只会显示标题"},
+    {MessageId::RefusalNoNumber, "the cell holds no number", "单元格中没有号码"},
+    {MessageId::RefusalInexactNumber,
+     "the spreadsheet stored this number as a number, which cannot hold 18 digits: its last "
+     "digits are lost; format the column as text and enter the numbers again",
+     "电子表格把此号码存为数字，数字存不下 18 "
+     "位：最后几位已丢失；请把该列设为文本格式后重新输入号码"},
+    {MessageId::ColumnChosen, "reading the numbers from column %1 (%2)",
+     "从第 %1 列（%2）读取号码"},
+    {MessageId::NoSuchColumn, "--column %1 names no column of the table; its first row: %2",
+     "--column %1 不是表格中的列；表格第一行：%2"},
+    {MessageId::NoNumberColumn,
+     "no column holds mostly card numbers; name it with --column; the first row: %1",
+     "没有哪一列主要是身份证号码；请用 --column 指定；表格第一行：%1"},
+    {MessageId::TwoNumberColumns,
+     "more than one column holds mostly card numbers; name one with --column; the first row: %1",
+     "不止一列主要是身份证号码；请用 --column 指定一列；表格第一行：%1"},
+    {MessageId::TableUnreadable, "cannot read the table %1: %2", "无法读取表格 %1：%2"},
+    {MessageId::TableNoSuchSheet, "the workbook %1 has no sheet %2; its sheets: %3",
+     "工作簿 %1 中没有工作表 %2；其中的工作表：%3"},
+    {MessageId::OutputNotWritten, "cannot write %1", "无法写入 %1"},
+    {MessageId::ServiceSilent,
+     "stopped: the service did not answer %1 lookups in a row: %2 more not looked up",
+     "已停止：查询服务连续 %1 次没有回答：还有 %2 个号码没有查询"},
+    {MessageId::NoConfigHome,
+     "neither XDG_CONFIG_HOME nor HOME is set, so there is no settings file to read",
+     "XDG_CONFIG_HOME 和 HOME 都没有设置，因此找不到设置文件"},
     {MessageId::WrongCheckCharacter,
      "the last character is not the check character of an 18-digit number; looking it up all "
      "the same",
@@ -136,8 +171,10 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::NotLookedUp, "not looked up: %1", "未查询：%1"},
     {MessageId::StoppedCodeRefused,
      "stopped: the service refused the application code (HTTP status %1), so it would refuse "
-     "every lookup: %2 more not looked up",
-     "已停止：查询服务拒绝了应用代码（HTTP 状态 %1），其余查询也会被拒绝：还有 %2 "
+     "every lookup; mend it with idcard-query --settings: %2 more not looked up",
+     "已停止：查询服务拒绝了应用代码（HTTP 状态 %1），其余查询也会被拒绝；请用 idcard-query "
+     "--settings "
+     "修改：还有 %2 "
      "个号码没有查询"},
     {MessageId::Interrupted, "interrupted: no further lookup; waiting for the %1 under way",
      "已中断：不再开始新的查询；正在等待进行中的 %1 个查询"},
@@ -166,62 +203,6 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::CheckSexFemale, "sex: female\n", "性别：女\n"},
 };
 
-// Whole sentences about the settings file: %1 is the file, %2 the problem's detail.
-constexpr Wording<SettingsFault> kFileFaults[] = {
-    {SettingsFault::Missing,
-     "settings file %1 is missing; it must hold a [service] section with the keys appCode and "
-     "baseAddress",
-     "设置文件 %1 不存在；它必须包含 [service] 段以及 appCode 和 baseAddress 两个键"},
-    {SettingsFault::Unreadable, "settings file %1 cannot be read: %2", "无法读取设置文件 %1：%2"},
-    {SettingsFault::Directory, "settings file %1 is a directory", "设置文件 %1 是一个目录"},
-    {SettingsFault::NotRegularFile, "settings file %1 is not a regular file",
-     "设置文件 %1 不是普通文件"},
-    {SettingsFault::TooLarge, "settings file %1 is larger than 64 KiB", "设置文件 %1 大于 64 KiB"},
-    {SettingsFault::OpenToOthers,
-     "settings file %1 can be changed by other users; make it private with chmod 600",
-     "设置文件 %1 可以被其他用户修改；请用 chmod 600 把它设为私有"},
-    {SettingsFault::OwnedByOthers,
-     "settings file %1 belongs to another user; only a file of your own or root's is used",
-     "设置文件 %1 属于其他用户；只使用你自己或 root 的文件"},
-    {SettingsFault::FolderOpenToOthers,
-     "settings file %1 is in a folder that other users can change; make it private with chmod "
-     "700 %2",
-     "设置文件 %1 所在的文件夹可以被其他用户修改；请用 chmod 700 %2 把它设为私有"},
-    {SettingsFault::FolderOwnedByOthers,
-     "settings file %1 is in a folder that belongs to another user, %2; only folders of your own "
-     "or root's are trusted",
-     "设置文件 %1 所在的文件夹 %2 属于其他用户；只信任你自己或 root 的文件夹"},
-    {SettingsFault::Utf16, "settings file %1 is in UTF-16, not UTF-8 or ASCII; save it as UTF-8",
-     "设置文件 %1 的编码是 UTF-16，而不是 UTF-8 或 ASCII；请把它另存为 UTF-8"},
-    {SettingsFault::NotSaved, "settings file %1 cannot be saved: %2", "无法保存设置文件 %1：%2"},
-};
-
-// What is wrong with one value, as the end of a sentence that begins with its key.
-constexpr Wording<SettingsFault> kValueFaults[] = {
-    {SettingsFault::KeyMissing, "is missing or empty", "缺失或为空"},
-    {SettingsFault::CodeNotPrintable, "must be printable ASCII with no spaces",
-     "只能包含可打印的 ASCII 字符，不能有空格"},
-    {SettingsFault::AddressNotAscii, "must be plain ASCII with no spaces",
-     "只能是 ASCII 字符，不能有空格"},
-    {SettingsFault::AddressScheme, "must start with https://", "必须以 https:// 开头"},
-    {SettingsFault::AddressNoHost, "has no host after the scheme", "在协议之后没有主机名"},
-    {SettingsFault::AddressUserName, "must not hold a user name (\"@\")", "不能包含用户名（“@”）"},
-    {SettingsFault::AddressQuery, "must not hold a query (\"?\")", "不能包含查询部分（“?”）"},
-    {SettingsFault::AddressFragment, "must not hold a fragment (\"#\")", "不能包含片段（“#”）"},
-    {SettingsFault::AddressPath, "must not hold a path: only the scheme, the host and a port",
-     "不能包含路径：只能有协议、主机名和端口"},
-    {SettingsFault::AddressPort, "has a port that is not a number from 1 to 65535",
-     "的端口不是 1 到 65535 之间的数字"},
-    {SettingsFault::AddressHost,
-     "has a host that is neither a name of letters, digits, \"-\" and \".\" nor a bracketed IPv6 "
-     "address",
-     "的主机名既不是由字母、数字、“-”和“.”组成的名称，也不是方括号中的 IPv6 地址"},
-    {SettingsFault::AddressPlainHttp,
-     "must start with https:// (plain http:// is only allowed for 127.0.0.1, [::1] or "
-     "localhost)",
-     "必须以 https:// 开头（只有 127.0.0.1、[::1] 或 localhost 才允许使用 http://）"},
-};
-
 // A message added to MessageId without its row, a row out of place, or a language left empty
 // stops the build.
 constexpr bool everyMessageInPlace() {
@@ -233,51 +214,6 @@ constexpr bool everyMessageInPlace() {
   return true;
 }
 static_assert(everyMessageInPlace(), "kMessages needs one row per MessageId, in order");
-
-// The row for `key`, or nullptr.
-template <typename Key, std::size_t count>
-constexpr const Wording<Key>* find(const Wording<Key> (&rows)[count], Key key) {
-  for (const Wording<Key>& row : rows) {
-    if (row.key == key) return &row;
-  }
-  return nullptr;
-}
-
-// The row's words in the language; empty for no row.
-template <typename Key>
-std::string_view in(MessageLanguage language, const Wording<Key>* row) {
-  if (row == nullptr) return {};
-  return language == MessageLanguage::Chinese ? row->chinese : row->english;
-}
-
-// A label as a name in a sentence: without its mnemonic ("&c", or "(&C)" as Chinese labels
-// write it) and its closing colon.
-std::string labelAsName(std::string_view label) {
-  std::string name;
-  for (std::size_t at = 0; at < label.size(); ++at) {
-    const bool mnemonic = label[at] == '&' && at + 1 < label.size() && label[at + 1] != '&';
-    if (mnemonic && !name.empty() && name.back() == '(' && at + 2 < label.size() &&
-        label[at + 2] == ')') {
-      name.pop_back();
-      at += 2;
-    } else if (!mnemonic) {
-      name += label[at];
-    }
-  }
-  constexpr std::string_view kWideColon = "\xEF\xBC\x9A";
-  for (;;) {
-    if (!name.empty() && name.back() == ':') {
-      name.pop_back();
-    } else if (name.ends_with(kWideColon)) {
-      name.erase(name.size() - kWideColon.size());
-    } else {
-      break;
-    }
-  }
-  const auto first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return name.substr(first, name.find_last_not_of(' ') + 1 - first);
-}
 
 }  // namespace
 
@@ -299,38 +235,12 @@ std::string fillMarks(std::string_view text, std::initializer_list<std::string_v
 
 std::string_view MessageCatalogue::words(MessageId id) const {
   const auto at = static_cast<std::size_t>(id);
-  return in(language_, at < std::size(kMessages) ? &kMessages[at] : nullptr);
-}
-
-std::string_view MessageCatalogue::words(SettingsFault fault) const {
-  const auto* sentence = find(kFileFaults, fault);
-  return in(language_, sentence != nullptr ? sentence : find(kValueFaults, fault));
+  return at < std::size(kMessages) ? kMessages[at].in(language_) : std::string_view();
 }
 
 std::string MessageCatalogue::text(MessageId id,
                                    std::initializer_list<std::string_view> values) const {
   return fillMarks(words(id), values);
-}
-
-std::string MessageCatalogue::settingsProblem(const SettingsProblem& problem) const {
-  if (problem.isNone()) return {};
-  if (const auto* sentence = find(kFileFaults, problem.fault)) {
-    return fillMarks(in(language_, sentence), {problem.file, problem.detail});
-  }
-  const std::string_view key = problem.key == SettingsKey::AppCode ? "appCode" : "baseAddress";
-  return text(MessageId::SettingsKeyFault,
-              {problem.file, key, in(language_, find(kValueFaults, problem.fault))});
-}
-
-std::string MessageCatalogue::settingsEntryProblem(const SettingsProblem& problem) const {
-  if (problem.isNone()) return {};
-  if (problem.key == SettingsKey::None) return settingsProblem(problem);
-  return text(MessageId::EntryProblem, {labelAsName(settingsFieldLabel(problem.key)),
-                                        in(language_, find(kValueFaults, problem.fault))});
-}
-
-std::string MessageCatalogue::settingsFieldLabel(SettingsKey key) const {
-  return text(key == SettingsKey::AppCode ? MessageId::FieldAppCode : MessageId::FieldBaseAddress);
 }
 
 std::string MessageCatalogue::fatalError(const char* what) const {

@@ -8,10 +8,6 @@
 
 namespace idq {
 
-struct SettingsProblem;
-enum class SettingsFault;
-enum class SettingsKey;
-
 // Every message of both programs, each worded once in English and once in Chinese. The
 // windows' own Chinese texts are not among them: they stay whatever the locale.
 enum class MessageId : unsigned char {
@@ -23,6 +19,7 @@ enum class MessageId : unsigned char {
   DialogHeading,
   DialogWhere,
   DialogCodeRefused,
+  DialogKeepCode,
   FieldAppCode,
   FieldBaseAddress,
   DialogShowCode,
@@ -53,6 +50,27 @@ enum class MessageId : unsigned char {
   HeadingLine,
   HeadingLineRepeat,
   HeadingRepeat,
+  RowPosition,
+  HeadingRow,
+  SameNumberAsRow,
+  CleanedBlanks,
+  CleanedFullWidth,
+  CleanedLowerX,
+  CleanedNumberCell,
+  RefusalCheckCharacter,
+  RefusalBirthDate,
+  RefusalDigitGroups,
+  RefusalNoNumber,
+  RefusalInexactNumber,
+  ColumnChosen,
+  NoSuchColumn,
+  NoNumberColumn,
+  TwoNumberColumns,
+  TableUnreadable,
+  TableNoSuchSheet,
+  OutputNotWritten,
+  ServiceSilent,
+  NoConfigHome,
   WrongCheckCharacter,
   RefusalTooLong,
   RefusalNulByte,
@@ -78,6 +96,18 @@ enum class MessageId : unsigned char {
   Count,
 };
 
+// One message's words in both languages, as a row of a table of words keyed by `Key`.
+template <typename Key>
+struct Wording {
+  Key key;
+  std::string_view english;
+  std::string_view chinese;
+
+  [[nodiscard]] constexpr std::string_view in(MessageLanguage language) const {
+    return language == MessageLanguage::Chinese ? chinese : english;
+  }
+};
+
 // `text` with each mark %1 to %9 replaced by the value of that number, in one pass: a value
 // that itself holds a mark (a path may) shows exactly as it is. A mark without a value gives
 // nothing.
@@ -89,23 +119,13 @@ class MessageCatalogue {
  public:
   explicit MessageCatalogue(MessageLanguage language) : language_(language) {}
 
+  [[nodiscard]] MessageLanguage language() const { return language_; }
   // The message's words with their marks unfilled; empty for an id out of range.
   [[nodiscard]] std::string_view words(MessageId id) const;
-  // A settings fault's words: a whole sentence for one about the file (%1 the file, %2 the
-  // problem's detail), else the end of a sentence that begins with the key. Empty for None.
-  [[nodiscard]] std::string_view words(SettingsFault fault) const;
   // The message with its marks filled from `values`.
   [[nodiscard]] std::string text(MessageId id,
                                  std::initializer_list<std::string_view> values = {}) const;
 
-  // What is wrong with the settings, naming the file and the key; never the code. Empty for
-  // no problem.
-  [[nodiscard]] std::string settingsProblem(const SettingsProblem& problem) const;
-  // The problem as the settings dialog shows it under its fields: the field named by its
-  // label, no file, just what is wrong.
-  [[nodiscard]] std::string settingsEntryProblem(const SettingsProblem& problem) const;
-  // The settings dialog's label of the field for a key, with its mnemonic.
-  [[nodiscard]] std::string settingsFieldLabel(SettingsKey key) const;
   // One of the text layer's fatal messages; one it does not know is shown as it is.
   [[nodiscard]] std::string fatalError(const char* what) const;
 

@@ -2,53 +2,10 @@
 
 #include <string>
 
+#include "app/settings/SettingsProblem.h"
 #include "text/Text.h"
 
 namespace idq {
-
-// What can be wrong with the settings. The core reports it as a value; the message catalogue
-// words it in the user's language.
-enum class SettingsFault {
-  None,
-  // The file as a whole; `detail` holds the system's reason where there is one.
-  Missing,
-  Unreadable,
-  Directory,
-  NotRegularFile,
-  TooLarge,
-  OpenToOthers,
-  OwnedByOthers,
-  // `detail` holds the folder: the file's own or one above it.
-  FolderOpenToOthers,
-  FolderOwnedByOthers,
-  Utf16,
-  // One key's value; `key` says which.
-  KeyMissing,
-  CodeNotPrintable,
-  AddressNotAscii,
-  AddressScheme,
-  AddressNoHost,
-  AddressUserName,
-  AddressQuery,
-  AddressFragment,
-  AddressPath,
-  AddressPort,
-  AddressHost,
-  AddressPlainHttp,
-  // Saving: `detail` holds the system's reason.
-  NotSaved,
-};
-
-enum class SettingsKey { None, AppCode, BaseAddress };
-
-struct SettingsProblem {
-  SettingsFault fault = SettingsFault::None;
-  SettingsKey key = SettingsKey::None;
-  std::string file;
-  std::string detail;
-
-  [[nodiscard]] bool isNone() const { return fault == SettingsFault::None; }
-};
 
 // The two service settings, read once at start from an ini file:
 //   [service]
@@ -59,10 +16,16 @@ class Settings {
  public:
   // The largest settings file read; a larger one is refused unread.
   static constexpr long kMaxFileBytes = 64 * 1024;
+  // The longest values taken, in bytes; a saved file of the longest always fits the above.
+  static constexpr long kMaxCodeBytes = 256;
+  static constexpr long kMaxAddressBytes = 2048;
 
   // $XDG_CONFIG_HOME/idcard-query/settings.ini, or ~/.config/idcard-query/settings.ini when
   // XDG_CONFIG_HOME is unset, empty or not absolute.
   [[nodiscard]] static std::string defaultPath();
+  // The settings file under a configuration folder, as defaultPath() finds it under
+  // XDG_CONFIG_HOME: `configHome`/idcard-query/settings.ini.
+  [[nodiscard]] static std::string pathIn(const std::string& configHome);
 
   // Reads and checks the file. Only a file that nobody else can change is trusted: the real file
   // (links followed), its folder and every folder above it must belong to the user or to root
@@ -83,6 +46,11 @@ class Settings {
   // nothing is left behind: no temporary file and no folder made for it.
   [[nodiscard]] static SettingsProblem write(const std::string& path, const std::string& appCode,
                                              const std::string& baseAddress);
+
+  // Whether the file reads back, by read(), as a save of these values: None, read()'s problem,
+  // or NotReadBack when it reads with other values.
+  [[nodiscard]] static SettingsProblem readBack(const std::string& path, const std::string& appCode,
+                                                const std::string& baseAddress);
 
   [[nodiscard]] bool isValid() const { return problem_.isNone(); }
   [[nodiscard]] const SettingsProblem& problem() const { return problem_; }

@@ -118,7 +118,8 @@ char findSeparator(std::string_view utf8) {
 
 bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<Cell>>& rows) {
   rows.clear();
-  rows.reserve(static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1);
+  const auto lines = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n'));
+  rows.reserve(std::min(lines + 1, kMaxCells));
   std::size_t cells = 0;
   std::size_t width = 0;
   bool fits = true;
@@ -130,7 +131,7 @@ bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<
     std::vector<Cell>& row = rows.emplace_back();
     // Rows mostly have as many fields as the one before; and one more cell's room, since a
     // table read to be written back often gains a column.
-    row.reserve(width + 1);
+    if (width > 0) row.reserve(width + 1);
     at = scanRecord(utf8, at, separator, [&](std::string_view field) {
       if (++cells > kMaxCells) {
         fits = false;

@@ -32,6 +32,7 @@
 #include "tests/kit/LoopbackClient.h"
 #include "tests/kit/LoopbackServer.h"
 #include "tests/kit/Median.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
 #include "tests/kit/TestAuthority.h"
@@ -79,7 +80,6 @@ double median(const std::string& key) { return idq::kit::median(samples()[key]);
 // The X server, the window watch, the stand-in and the settings, once for the whole run.
 struct Session {
   Session() {
-    std::filesystem::create_directories(folder + "/config/idcard-query");
     std::filesystem::create_directories(folder + "/runtime");
     std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
     if (!desktop.start()) {
@@ -94,8 +94,10 @@ struct Session {
       problem = "the stand-in did not start";
       return;
     }
-    std::ofstream(folder + "/config/idcard-query/settings.ini")
-        << "[service]\nappCode = " << kCode << "\nbaseAddress = " << standin.address() << "\n";
+    if (idq::kit::writeSettingsFile(folder + "/config", kCode, standin.address()).empty()) {
+      problem = "the settings file could not be written";
+      return;
+    }
     startSecure();
     startLinked();
   }
@@ -143,10 +145,11 @@ struct Session {
     }
     secure = std::make_unique<LoopbackServer>(handler, &certificate);
     secureFloor = std::make_unique<LoopbackServer>(handler, &certificate);
-    std::filesystem::create_directories(folder + "/secure/idcard-query");
-    std::ofstream(folder + "/secure/idcard-query/settings.ini")
-        << "[service]\nappCode = " << kCode
-        << "\nbaseAddress = https://127.0.0.1:" << secure->port() << "\n";
+    const std::string address = "https://127.0.0.1:" + std::to_string(secure->port());
+    if (idq::kit::writeSettingsFile(folder + "/secure", kCode, address).empty()) {
+      problem = "the settings file could not be written";
+      return;
+    }
     floorClient = std::make_unique<FloorClient>(bundle->path());
   }
 

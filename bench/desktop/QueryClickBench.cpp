@@ -28,6 +28,7 @@
 #include "app/query/Utf8ToLocal.h"
 #include "app/settings/Settings.h"
 #include "tests/kit/Median.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/TemporaryFolder.h"
 
@@ -103,10 +104,9 @@ class FixedBodyFetch : public LookupFetch {
 // The assembled program with its window shown and the card number typed in.
 struct Program {
   Program() {
-    std::ofstream(folder + "/settings.ini")
-        << "[service]\nappCode = 00000000000000000000000000000000\n"
-           "baseAddress = http://127.0.0.1:9\n";
-    settings = Settings::read(folder + "/settings.ini");
+    const std::string home = kit::writeSettingsFile(
+        folder + "/config", "00000000000000000000000000000000", "http://127.0.0.1:9");
+    settings = Settings::read(Settings::pathIn(home));
     program = std::make_unique<QueryProgram>(state, settings, fetch, decoding, documents);
     program->show();
     // Clicks work on a window not yet exposed, so a late one only delays the first paint.

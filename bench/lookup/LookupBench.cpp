@@ -3,7 +3,6 @@
 // same 200 numbers, with the floor the stand-in's wait sets (200 x 20 ms over the jobs); and
 // the peak resident size of a run of 10,000 numbers beside one of 100.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
 
@@ -51,17 +51,9 @@ class Services {
     ready_ = delayed_.start(IDQ_STANDIN_PATH, folder_.filePath("delayed-standin"), kCode,
                             {"--delay-ms", std::to_string(kDelayMs)}) &&
              quick_.start(IDQ_STANDIN_PATH, folder_.filePath("quick-standin"), kCode);
-    writeSettings(configHome(true), delayed_.address());
-    writeSettings(configHome(false), quick_.address());
-  }
-  static void writeSettings(const std::string& home, const std::string& address) {
-    std::filesystem::create_directories(home + "/idcard-query");
-    chmod(home.c_str(), 0700);
-    chmod((home + "/idcard-query").c_str(), 0700);
-    const std::string path = home + "/idcard-query/settings.ini";
-    std::ofstream(path) << "[service]\nappCode = " << kCode << "\nbaseAddress = " << address
-                        << "\n";
-    chmod(path.c_str(), 0600);
+    ready_ = ready_ &&
+             !idq::kit::writeSettingsFile(configHome(true), kCode, delayed_.address()).empty() &&
+             !idq::kit::writeSettingsFile(configHome(false), kCode, quick_.address()).empty();
   }
 
   idq::kit::TemporaryFolder folder_;

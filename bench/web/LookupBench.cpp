@@ -7,13 +7,10 @@
 // per 10 lookups.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +21,7 @@
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackServer.h"
 #include "tests/kit/Median.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/TemporaryFolder.h"
 
 namespace {
@@ -68,14 +66,10 @@ struct Session {
       return;
     }
     for (const bool tls : {false, true}) {
-      const std::string config = configHome(tls) + "/idcard-query";
-      std::filesystem::create_directories(config);
-      chmod(configHome(tls).c_str(), 0700);
-      chmod(config.c_str(), 0700);
-      const std::string settings = config + "/settings.ini";
-      std::ofstream(settings) << "[service]\nappCode = " << kCode
-                              << "\nbaseAddress = " << address(tls) << "\n";
-      chmod(settings.c_str(), 0600);
+      if (idq::kit::writeSettingsFile(configHome(tls), kCode, address(tls)).empty()) {
+        problem = "the settings file could not be written";
+        return;
+      }
     }
     setenv("CURL_CA_BUNDLE", bundle.path().c_str(), 1);
   }

@@ -1,36 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "app/desktop/Messages.h"
 #include "app/settings/Settings.h"
+#include "tests/kit/MessagesLocale.h"
 #include "tests/kit/SettingsProblems.h"
 
 namespace idq {
 namespace {
-
-// LC_ALL set for the life of the value, as it was before afterwards.
-class MessagesLocale {
- public:
-  explicit MessagesLocale(const char* value) {
-    if (const char* before = std::getenv("LC_ALL")) before_ = before;
-    setenv("LC_ALL", value, 1);
-  }
-  ~MessagesLocale() {
-    if (before_) {
-      setenv("LC_ALL", before_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
-  MessagesLocale(const MessagesLocale&) = delete;
-  MessagesLocale& operator=(const MessagesLocale&) = delete;
-
- private:
-  std::optional<std::string> before_;
-};
 
 // A path holding place-holder marks is shown as it is, never filled in a second time, in
 // either language.
@@ -39,7 +17,7 @@ TEST(MessagesTest, PathsShowExactlyAsTheyAre) {
   const QString file = QString::fromStdString(kit::kMarkedFile);
   for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
     SCOPED_TRACE(locale);
-    const MessagesLocale messagesLocale(locale);
+    const kit::MessagesLocale messagesLocale(locale);
     for (const SettingsProblem& problem : kit::everyMarkedSettingsProblem()) {
       SCOPED_TRACE(static_cast<int>(problem.fault));
       const QString said = messages::settingsProblem(problem);

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <fstream>
 #include <functional>
 
 #include "app/desktop/NoticeWindow.h"
@@ -21,6 +20,7 @@
 #include "app/query/AppState.h"
 #include "app/settings/Settings.h"
 #include "tests/kit/QueryFakes.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/TemporaryFolder.h"
 
@@ -77,10 +77,10 @@ class NoticeWatch : public QObject {
 class QueryProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string path = folder.filePath("settings.ini");
-    std::ofstream(path) << "[service]\nappCode = 7c3a9e2f51b84d06a8e5f13c92b07d4e\n"
-                           "baseAddress = https://lookup.example\n";
-    settings = Settings::read(path);
+    const std::string home = kit::writeSettingsFile(
+        folder.filePath("config"), "7c3a9e2f51b84d06a8e5f13c92b07d4e", "https://lookup.example");
+    ASSERT_FALSE(home.empty());
+    settings = Settings::read(Settings::pathIn(home));
     ASSERT_TRUE(settings.isValid()) << static_cast<int>(settings.problem().fault);
     program = std::make_unique<QueryProgram>(state, settings, fetch, decoding, documents);
   }

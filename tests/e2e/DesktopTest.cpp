@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
@@ -224,7 +225,12 @@ class DesktopTest : public ::testing::Test {
     return standin_.address();
   }
 
-  void writeSettings(const std::string& content) { std::ofstream(settingsPath()) << content; }
+  void writeSettings(const std::string& content) {
+    ASSERT_FALSE(kit::writeSettingsText(folder_ + "/config", content).empty());
+  }
+  void writeSettings(const std::string& code, const std::string& address) {
+    ASSERT_FALSE(kit::writeSettingsFile(folder_ + "/config", code, address).empty());
+  }
 
   // `extra` adds to or overrides the program's environment.
   void startProgram(const std::map<std::string, std::string>& extra = {}) {
@@ -250,8 +256,7 @@ class DesktopTest : public ::testing::Test {
   Window startConfigured(const std::vector<std::string>& switches = {},
                          const std::map<std::string, std::string>& extra = {}) {
     const std::string address = startStandin(switches);
-    writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
-                  "\n");
+    writeSettings(kCode, address);
     startProgram(extra);
     const Window window = waitForWindow(program_.pid(), 380, 250);
     if (window == 0 || !waitForFirstPainting()) return 0;
@@ -277,8 +282,7 @@ class DesktopTest : public ::testing::Test {
   // the edit box with XTest; gives the query window, or 0.
   Window startWatchedAndTypeNumber(kit::XWatch& watch, const std::vector<std::string>& switches) {
     const std::string address = startStandin(switches);
-    writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address +
-                  "\n");
+    writeSettings(kCode, address);
     startProgram();
     const auto start = kit::Clock::now();
     std::optional<kit::ManagedWindow> managed;
@@ -510,7 +514,7 @@ TEST_F(DesktopTest, ClosingDuringALookupEndsTheProgramShowingNothingMore) {
   };
   // Longer than the test: only the close can end the lookup.
   const std::string address = startStandin({"--delay-ms", "60000"});
-  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  writeSettings(kCode, address);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove(paintedPath());
@@ -592,8 +596,7 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
 // Without a display to open, the program says so in one line of the user's language, where Qt
 // alone would abort.
 TEST_F(DesktopTest, WithNoDisplayItSaysSoAndExitsWithStatusOne) {
-  writeSettings("[service]\nappCode = " + std::string(kCode) +
-                "\nbaseAddress = http://127.0.0.1:9\n");
+  writeSettings(kCode, "http://127.0.0.1:9");
   const std::string english =
       "idcard-query: no display could be opened: neither an X server (DISPLAY) nor a Wayland "
       "compositor (WAYLAND_DISPLAY) could be reached\n";
@@ -675,7 +678,7 @@ TEST_F(DesktopTest, AFailedLookupSaysWhyOnStandardError) {
   const std::string address = startStandin();
   // The stand-in refuses any other code with status 401.
   const std::string wrongCode = "00000000000000000000000000000000";
-  writeSettings("[service]\nappCode = " + wrongCode + "\nbaseAddress = " + address + "\n");
+  writeSettings(wrongCode, address);
   startProgram();
   const Window window = waitForWindow(program_.pid(), 380, 250);
   ASSERT_NE(window, 0u);
@@ -719,7 +722,7 @@ TEST_F(DesktopTest, ACrashLeavesNoCoreFile) {
 // Without its lookup module the program could only ever show the notice: it says so instead.
 TEST_F(DesktopTest, AMissingOrBrokenLookupModuleEndsTheProgramWithStatusTwo) {
   const std::string address = startStandin();
-  writeSettings("[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
+  writeSettings(kCode, address);
   // A copy of the program in a folder of its own, where the module is looked for.
   const std::string bin = folder_ + "/bin";
   std::filesystem::create_directories(bin);
@@ -774,8 +777,7 @@ constexpr int kCodeFieldY = 88;
 TEST_F(DesktopTest, ARefusedCodeOpensTheSettingsAndTheSavedCodeIsUsedAtOnce) {
   const std::string address = startStandin();
   // The stand-in refuses any other code with status 401.
-  writeSettings("[service]\nappCode = 00000000000000000000000000000000\nbaseAddress = " + address +
-                "\n");
+  writeSettings("00000000000000000000000000000000", address);
   startProgram();
   const Window window = waitForWindow(program_.pid(), 380, 250);
   ASSERT_NE(window, 0u);
@@ -895,8 +897,7 @@ TEST_F(DesktopTest, TheCodeLeavesTheSettingsDialogOnlyByAnExplicitCopy) {
 // --settings opens the same dialog for the existing file: its address, the code typed again.
 TEST_F(DesktopTest, TheSettingsOptionChangesTheExistingFile) {
   const std::string address = startStandin();
-  writeSettings("[service]\nappCode = 00000000000000000000000000000000\nbaseAddress = " + address +
-                "\n");
+  writeSettings("00000000000000000000000000000000", address);
   const std::string before = readFile(settingsPath());
   const auto start = [&] {
     return program_.start({IDQ_PROGRAM_PATH, "--settings"},

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
 #include "tests/kit/WaitOrFail.h"
@@ -27,19 +27,15 @@ constexpr const char* kSocket = "idq-test-wayland";
 TEST(WaylandStartTest, ComesUpAsAWaylandClientAndEndsOnTerm) {
   kit::TemporaryFolder folder;
   const std::string runtime = folder.filePath("runtime");
-  const std::string config = folder.filePath("config");
   std::filesystem::create_directories(runtime);
-  std::filesystem::create_directories(config + "/idcard-query");
-  for (const std::string& path : {runtime, config, config + "/idcard-query"})
-    chmod(path.c_str(), 0700);
+  chmod(runtime.c_str(), 0700);
 
   kit::StandinProcess standin;
   ASSERT_TRUE(standin.start(IDQ_STANDIN_PATH, folder.path(), kCode))
       << "the stand-in did not report its port within 10 s";
-  const std::string settings = config + "/idcard-query/settings.ini";
-  std::ofstream(settings) << "[service]\nappCode = " << kCode
-                          << "\nbaseAddress = " << standin.address() << "\n";
-  chmod(settings.c_str(), 0600);
+  const std::string config =
+      kit::writeSettingsFile(folder.filePath("config"), kCode, standin.address());
+  ASSERT_FALSE(config.empty());
 
   ChildProcess weston;
   ASSERT_TRUE(weston.start({"weston", "--backend=headless-backend.so",

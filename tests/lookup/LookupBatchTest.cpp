@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/fetch/WebLookupFetch.h"
+#include "app/query/CardNumber.h"
 #include "tests/kit/LoopbackServer.h"
 #include "tests/lookup/LookupProgramFixture.h"
 
@@ -29,10 +30,13 @@ std::vector<std::string> printedNumbers(const std::string& out) {
   return numbers;
 }
 
-// 18-digit numbers of the right form, all different.
+// 18-digit numbers with their check characters, all different.
 std::vector<std::string> distinctNumbers(int count) {
   std::vector<std::string> numbers;
-  for (int i = 0; i < count; ++i) numbers.push_back("1101011990030" + std::to_string(71000 + i));
+  for (int i = 0; i < count; ++i) {
+    const std::string first17 = "1101011990030" + std::to_string(7100 + i);
+    numbers.push_back(first17 + checkCharacter(first17));
+  }
   return numbers;
 }
 

@@ -90,9 +90,14 @@ TEST(LookupOutputTest, ResultJsonNamesTheFieldsReadOrSaysNotShown) {
   EXPECT_EQ(resultJson({"101010", 74, true}, {}, "HTTP status 500"),
             "{\"number\":\"101010\",\"line\":74,\"repeat\":true,\"shown\":false,"
             "\"failed\":\"HTTP status 500\"}\n");
-  EXPECT_EQ(refusedJson({"abc", 2}, "not the form of a card number"),
-            "{\"number\":\"abc\",\"line\":2,\"shown\":false,\"refused\":\"not the form of a "
-            "card number\"}\n");
+  EXPECT_EQ(refusedJson({"abc", 2}, "not-card-form", "not the form of a card number"),
+            "{\"number\":\"abc\",\"line\":2,\"shown\":false,\"refused\":\"not-card-form\","
+            "\"message\":\"not the form of a card number\"}\n");
+  EXPECT_EQ(refusedJson({"11010119900307123X", 0, true, 12, "same number as row 3"},
+                        "check-character", "检验码"),
+            "{\"number\":\"11010119900307123X\",\"row\":12,\"repeat\":true,\"note\":\"same "
+            "number as row 3\",\"shown\":false,\"refused\":\"check-character\",\"message\":"
+            "\"检验码\"}\n");
   const std::vector<FieldRead> reads = {
       {"result.cardNo", "110101199003071233"}, {"result.sex", "\xC4\xD0"}, {"result.area", ""}};
   EXPECT_EQ(resultJson({"110101199003071233"}, reads),

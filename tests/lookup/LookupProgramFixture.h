@@ -15,6 +15,7 @@
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/Gate.h"
 #include "tests/kit/LoopbackServer.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
@@ -98,10 +99,7 @@ class LookupProgramTest : public ::testing::Test {
   }
 
   void writeSettings(const std::string& code, const std::string& address) {
-    const std::string path = configFolder() + "/settings.ini";
-    std::ofstream(path, std::ios::trunc)
-        << "[service]\nappCode = " << code << "\nbaseAddress = " << address << "\n";
-    chmod(path.c_str(), 0600);
+    ASSERT_FALSE(kit::writeSettingsFile(folder_.path() + "/config", code, address).empty());
   }
 
   std::map<std::string, std::string> environment(const std::string& language) const {

@@ -1,53 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/query/MessageCatalogue.h"
-#include "app/settings/Settings.h"
+#include "tests/kit/BothLanguages.h"
 
 namespace idq {
 namespace {
 
-// The marks a text holds, sorted: "%2 and %1" gives {"%1", "%2"}.
-std::vector<std::string> marks(std::string_view text) {
-  std::vector<std::string> found;
-  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
-    if (text[at] == '%' && text[at + 1] >= '1' && text[at + 1] <= '9') {
-      found.emplace_back(text.substr(at, 2));
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-// Both languages' words for one message: there, told apart, with the same place-holders, so
-// that no value goes missing in either language.
-void expectBothLanguages(std::string_view english, std::string_view chinese) {
-  EXPECT_FALSE(english.empty());
-  EXPECT_FALSE(chinese.empty());
-  EXPECT_NE(english, chinese);
-  EXPECT_EQ(marks(english), marks(chinese)) << english;
-}
-
-// Every message and every settings fault has its Chinese words.
+// Every message has its Chinese words.
 TEST(MessageCatalogueTest, EveryMessageHasBothLanguages) {
   const MessageCatalogue english(MessageLanguage::English);
   const MessageCatalogue chinese(MessageLanguage::Chinese);
   for (int at = 0; at < static_cast<int>(MessageId::Count); ++at) {
     SCOPED_TRACE(at);
     const auto id = static_cast<MessageId>(at);
-    expectBothLanguages(english.words(id), chinese.words(id));
-  }
-  for (int at = static_cast<int>(SettingsFault::Missing);
-       at <= static_cast<int>(SettingsFault::NotSaved); ++at) {
-    SCOPED_TRACE("settings fault " + std::to_string(at));
-    const auto fault = static_cast<SettingsFault>(at);
-    expectBothLanguages(english.words(fault), chinese.words(fault));
+    kit::expectBothLanguages(english.words(id), chinese.words(id));
   }
   EXPECT_TRUE(english.words(MessageId::Count).empty());
-  EXPECT_TRUE(english.words(SettingsFault::None).empty());
 }
 
 TEST(MessageCatalogueTest, MarksAreFilledInOnePass) {
@@ -91,31 +62,6 @@ TEST(MessageCatalogueTest, MarksAreFilledInOnePass) {
         break;
     }
     EXPECT_EQ(filled, row.expected);
-  }
-}
-
-// Under the dialog's fields a problem names the field by its label, without the mnemonic and
-// the colon, in either language's way of writing them.
-TEST(MessageCatalogueTest, EntryProblemsNameTheFieldByItsLabel) {
-  SettingsProblem problem;
-  problem.fault = SettingsFault::AddressScheme;
-  problem.key = SettingsKey::BaseAddress;
-  problem.file = "/home/someone/.config/idcard-query/settings.ini";
-  const struct {
-    MessageLanguage language;
-    const char* expected;
-  } rows[] = {
-      {MessageLanguage::English, "Service address must start with https://"},
-      {MessageLanguage::Chinese, "服务地址必须以 https:// 开头"},
-  };
-  for (const auto& row : rows) {
-    const MessageCatalogue catalogue(row.language);
-    EXPECT_EQ(catalogue.settingsEntryProblem(problem), row.expected);
-    problem.key = SettingsKey::AppCode;
-    problem.fault = SettingsFault::KeyMissing;
-    EXPECT_EQ(catalogue.settingsEntryProblem(problem).find('&'), std::string::npos);
-    problem.key = SettingsKey::BaseAddress;
-    problem.fault = SettingsFault::AddressScheme;
   }
 }
 

@@ -1,15 +1,14 @@
 // The service address as the settings file gives it: every address the check lets through
 // reaches the loopback server it names, and every other one is refused before a request.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 
 #include "app/fetch/WebLookupFetch.h"
 #include "app/query/AppState.h"
 #include "app/settings/Settings.h"
 #include "tests/kit/LoopbackServer.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/TemporaryFolder.h"
 #include "text/TextOps.h"
 
@@ -23,13 +22,8 @@ constexpr const char* kCode = "7c3a9e2f51b84d06a8e5f13c92b07d4e";
 
 // Reads a settings file, private as it must be, that holds this base address.
 Settings readWith(const kit::TemporaryFolder& folder, const std::string& baseAddress) {
-  const std::string path = folder.filePath("settings.ini");
-  {
-    std::ofstream(path, std::ios::trunc)
-        << "[service]\nappCode = " << kCode << "\nbaseAddress = " << baseAddress << "\n";
-  }
-  chmod(path.c_str(), 0600);
-  return Settings::read(path);
+  return Settings::read(
+      Settings::pathIn(kit::writeSettingsFile(folder.filePath("config"), kCode, baseAddress)));
 }
 
 std::string replaced(std::string text, const std::string& mark, const std::string& value) {

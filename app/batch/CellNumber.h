@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/query/CardNumber.h"
+#include "app/table/Table.h"
+
+namespace idq {
+
+// What was done to a cell to read its number, each way keeping it the same number.
+enum CellCleaning : std::uint8_t {
+  kCleanedNothing = 0,
+  // Blanks around it: spaces, tabs, U+3000 and U+00A0.
+  kCleanedBlanks = 1,
+  // Full-width digits or Ｘ.
+  kCleanedFullWidth = 2,
+  // A lower-case x as the check character.
+  kCleanedLowerX = 4,
+  // A number cell holding the number exactly, read as its digits.
+  kCleanedNumberCell = 8,
+};
+
+// A cell's number as it is sent (UTF-8), how it was cleaned, and what keeps it from being a
+// number at all: NoNumber for an empty cell, InexactNumber for a number the spreadsheet cannot
+// hold exactly (an 18-digit number stored as a number, in any display). Anything else stays as
+// given, for the card-number rule to judge.
+struct CellNumber {
+  std::string number;
+  std::uint8_t cleaning = kCleanedNothing;
+  NumberFault fault = NumberFault::None;
+};
+
+[[nodiscard]] CellNumber cellNumber(const Cell& cell);
+
+// The same cleaning of a number given as text (UTF-8).
+[[nodiscard]] CellNumber textNumber(std::string_view text);
+
+}  // namespace idq

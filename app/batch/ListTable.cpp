@@ -1,0 +1,124 @@
+#include "app/batch/ListTable.h"
+
+#include <algorithm>
+
+namespace idq {
+namespace {
+
+const Cell kEmpty;
+
+const Cell& cellAt(const std::vector<Cell>& row, int column) {
+  return column >= 0 && static_cast<std::size_t>(column) < row.size() ? row[column] : kEmpty;
+}
+
+// A cell that looks like a card number: of the form, or a number the spreadsheet cut.
+bool looksLikeCardNumber(const Cell& cell) {
+  const CellNumber read = cellNumber(cell);
+  if (read.fault == NumberFault::InexactNumber) return true;
+  return read.fault == NumberFault::None && hasCardForm(read.number);
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// -1 unless `given` is letters A to Z naming a column.
+int columnFromLetters(const std::string& given) {
+  if (given.empty() || given.size() > 3) return -1;
+  int column = 0;
+  for (const char c : given) {
+    if (c < 'A' || c > 'Z') return -1;
+    column = column * 26 + (c - 'A' + 1);
+  }
+  return column - 1;
+}
+
+int columnFromNumber(const std::string& given) {
+  if (given.empty() || given.size() > 5 ||
+      given.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  const int column = std::stoi(given);
+  return column >= 1 ? column - 1 : -1;
+}
+
+std::size_t widthOf(const Table& table) {
+  std::size_t width = 0;
+  for (const auto& row : table.rows) width = std::max(width, row.size());
+  return width;
+}
+
+bool firstRowIsHeader(const Table& table, int column) {
+  if (table.rows.empty() || looksLikeCardNumber(cellAt(table.rows.front(), column))) return false;
+  return std::any_of(table.rows.begin() + 1, table.rows.end(), [column](const auto& row) {
+    return looksLikeCardNumber(cellAt(row, column));
+  });
+}
+
+}  // namespace
+
+std::string columnLetter(int column) {
+  std::string letters;
+  for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
+  }
+  return letters;
+}
+
+NumberColumn findNumberColumn(const Table& table, const std::string& given) {
+  NumberColumn found;
+  const auto width = static_cast<int>(widthOf(table));
+  if (!given.empty()) {
+    int column = -1;
+    if (!table.rows.empty()) {
+      const auto& header = table.rows.front();
+      for (std::size_t i = 0; i < header.size() && column < 0; ++i) {
+        if (header[i].kind == CellKind::Text && trimmed(header[i].text) == trimmed(given)) {
+          column = static_cast<int>(i);
+        }
+      }
+    }
+    if (column < 0) column = columnFromLetters(given);
+    if (column < 0) column = columnFromNumber(given);
+    if (column < 0 || column >= width) {
+      found.fault = ColumnFault::NoSuchColumn;
+      return found;
+    }
+    found.column = column;
+    found.header = firstRowIsHeader(table, column);
+    return found;
+  }
+  std::vector<int> qualifying;
+  for (int column = 0; column < width; ++column) {
+    std::size_t filled = 0;
+    std::size_t numbers = 0;
+    for (const auto& row : table.rows) {
+      const Cell& cell = cellAt(row, column);
+      if (cell.kind == CellKind::Empty) continue;
+      ++filled;
+      if (looksLikeCardNumber(cell)) ++numbers;
+    }
+    // Most of its cells, a header aside.
+    if (numbers > 0 && numbers * 2 >= filled) qualifying.push_back(column);
+  }
+  if (qualifying.size() != 1) {
+    found.fault = qualifying.empty() ? ColumnFault::NoColumn : ColumnFault::TwoColumns;
+    return found;
+  }
+  found.column = qualifying.front();
+  found.header = firstRowIsHeader(table, found.column);
+  return found;
+}
+
+std::vector<ListRow> listRows(const Table& table, const NumberColumn& column) {
+  std::vector<ListRow> rows;
+  if (column.column < 0) return rows;
+  for (std::size_t i = column.header ? 1 : 0; i < table.rows.size(); ++i) {
+    rows.push_back({i + 1, cellNumber(cellAt(table.rows[i], column.column))});
+  }
+  return rows;
+}
+
+}  // namespace idq
