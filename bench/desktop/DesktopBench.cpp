@@ -17,7 +17,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +31,7 @@
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackClient.h"
 #include "tests/kit/LoopbackServer.h"
+#include "tests/kit/Median.h"
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
@@ -75,20 +75,11 @@ std::map<std::string, std::vector<double>>& samples() {
 
 void record(const std::string& key, double value) { samples()[key].push_back(value); }
 
-double median(const std::string& key) {
-  std::vector<double> values = samples()[key];
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+double median(const std::string& key) { return idq::kit::median(samples()[key]); }
 
 // The X server, the window watch, the stand-in and the settings, once for the whole run.
 struct Session {
   Session() {
-    if (folder.empty()) {
-      problem = "no temporary folder";
-      return;
-    }
     std::filesystem::create_directories(folder + "/runtime");
     std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
     if (!desktop.start()) {

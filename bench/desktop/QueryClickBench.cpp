@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +27,7 @@
 #include "app/query/JsonAnswerDocument.h"
 #include "app/query/Utf8ToLocal.h"
 #include "app/settings/Settings.h"
+#include "tests/kit/Median.h"
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/TemporaryFolder.h"
@@ -36,6 +36,7 @@ namespace idq {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kit::median;
 
 // As long as the lookup fetch lets an answer be.
 constexpr std::size_t kBodyBytes = WebLookupFetch::kBodyLimit;
@@ -172,12 +173,6 @@ bool labelShows(Expect expect) {
 const std::string& normalBody() {
   static const std::string body = normalAnswer();
   return body;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // Each iteration clicks the shape, then the normal answer, so that both see the same load.

@@ -25,6 +25,7 @@
 #include "app/query/CardNumber.h"
 #include "bench/link/LatencyLink.h"
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/Median.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
 #include "tests/kit/TestAuthority.h"
@@ -33,6 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using idq::kit::ChildProcess;
+using idq::kit::median;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 constexpr auto kOneWay = 25ms;
@@ -216,13 +218,6 @@ void BM_CurlParallelImmediateNumbers(benchmark::State& state) {
             Scene::get().curlConfig(kNumbers)});
 }
 BENCHMARK(BM_CurlParallelImmediateNumbers)->Apply(oneRunEach);
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void printTable() {
   std::printf("\nWhere users stand: RTT %.0f ms, HTTPS, medians of the runs (min to max)\n",

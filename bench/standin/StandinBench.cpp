@@ -44,7 +44,6 @@ const std::string& lookupRequest() {
 class Standin {
  public:
   explicit Standin(const std::vector<std::string>& switches) {
-    if (folder_.path().empty()) return;
     if (!process_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, switches)) process_.stop();
   }
   ~Standin() { process_.stop(); }

@@ -30,7 +30,7 @@ std::string readWhole(const std::string& path) {
 }  // namespace
 
 BenchBundle::BenchBundle(const kit::TestCertificate& certificate) {
-  if (!certificate.made() || folder_.path().empty()) return;
+  if (!certificate.made()) return;
   path_ = folder_.filePath("ca-bundle.pem");
   const std::string system = readWhole(kSystemBundle);
   std::ofstream(path_, std::ios::binary) << system << "\n"

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <openssl/ssl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "bench/tls/TlsBench.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackServer.h"
+#include "tests/kit/Median.h"
 #include "tests/kit/TemporaryFolder.h"
 
 namespace {
@@ -36,12 +36,7 @@ std::map<std::string, std::vector<double>>& samples() {
   return all;
 }
 
-double median(const std::string& key) {
-  std::vector<double> values = samples()[key];
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+double median(const std::string& key) { return idq::kit::median(samples()[key]); }
 
 struct Session {
   idq::kit::TestCertificate certificate;

@@ -20,6 +20,7 @@
 #include "bench/tls/TlsBench.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackServer.h"
+#include "tests/kit/Median.h"
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/TemporaryFolder.h"
 
@@ -52,12 +53,7 @@ std::map<std::string, std::vector<double>>& samples() {
   return all;
 }
 
-double median(const std::string& key) {
-  std::vector<double> values = samples()[key];
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+double median(const std::string& key) { return idq::kit::median(samples()[key]); }
 
 // The two services, the bundle and a settings folder for each scheme, once for the run.
 struct Session {
@@ -65,7 +61,7 @@ struct Session {
       : bundle(certificate),
         plain([](const std::string&) { return idq::bench::keptReply(kAnswer); }),
         secure([](const std::string&) { return idq::bench::keptReply(kAnswer); }, &certificate) {
-    if (!bundle.made() || folder.empty()) {
+    if (!bundle.made()) {
       problem = "the test CA or the bundle could not be made";
       return;
     }

@@ -18,11 +18,13 @@
 
 #include "bench/tls/TlsBench.h"
 #include "tests/kit/LoopbackServer.h"
+#include "tests/kit/Median.h"
 #include "web/WebRequest.h"
 
 namespace {
 
 using idq::kit::LoopbackServer;
+using idq::kit::median;
 using idq::kit::Reply;
 using Clock = std::chrono::steady_clock;
 
@@ -66,12 +68,6 @@ SecureServices& secureServices() {
 std::map<std::string, std::vector<double>>& samples() {
   static std::map<std::string, std::vector<double>> all;
   return all;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // Resident kilobytes from /proc/self/status: "VmRSS" now, or "VmHWM" the peak.

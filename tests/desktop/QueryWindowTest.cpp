@@ -77,7 +77,6 @@ class NoticeWatch : public QObject {
 class QueryProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder.path().empty());
     const std::string home = kit::writeSettingsFile(
         folder.filePath("config"), "7c3a9e2f51b84d06a8e5f13c92b07d4e", "https://lookup.example");
     ASSERT_FALSE(home.empty());

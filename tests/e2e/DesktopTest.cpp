@@ -1,23 +1,30 @@
 // The real program in a real X server (Xvfb with openbox), configured by a settings file and
-// talking to the local stand-in service.
+// talking to the local stand-in service. Every question to the X server and every input goes
+// through the kit's XWatch, and every wait is for a condition, failing the test when it gives up.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/WaitOrFail.h"
 #include "tests/kit/XDesktop.h"
 #include "tests/kit/XWatch.h"
 
@@ -27,9 +34,9 @@ namespace {
 using namespace std::chrono_literals;
 using kit::ChildProcess;
 using kit::readFile;
-using kit::runCommand;
 using kit::StandinProcess;
 using kit::waitFor;
+using Window = std::uint32_t;
 
 constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 constexpr int kScreenWidth = kit::XDesktop::kScreenWidth;
@@ -40,8 +47,9 @@ const std::string kHeading = kit::kHeadingUtf8;
 // What the stand-in's answer for 110101199003071234 paints.
 const std::string kBeijingLines = kit::shownUtf8(kit::beijingAnswer("110101199003071234"));
 
-// The one connection that gives the tests' input, as a user would (XTest).
-kit::XWatch& input() {
+// The one connection that asks the X server what it knows and gives the tests' input, as a
+// user would (XTest). Opened before any program starts, so it sees every window's drawing.
+kit::XWatch& xserver() {
   static kit::XWatch watch;
   return watch;
 }
@@ -51,7 +59,7 @@ class XServer : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_TRUE(desktop_.start()) << desktop_.problem();
-    ASSERT_TRUE(input().open()) << "no Damage or XTest";
+    ASSERT_TRUE(xserver().open()) << "no Damage or XTest";
   }
   void TearDown() override { desktop_.stop(); }
 
@@ -59,91 +67,123 @@ class XServer : public ::testing::Environment {
   kit::XDesktop desktop_;
 };
 
-struct Geometry {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
+// Outer area, frame included, on the screen.
+kit::XArea outer(Window window) { return xserver().outerArea(window); }
 
-int numberAfter(const std::string& text, const std::string& label) {
-  const auto at = text.find(label);
-  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+std::string describe(const kit::XArea& area) {
+  return std::to_string(area.width) + "x" + std::to_string(area.height) + " at " +
+         std::to_string(area.x) + "," + std::to_string(area.y);
 }
 
-// Outer geometry, frame included.
-Geometry outerGeometry(const std::string& window) {
-  const std::string info = runCommand("xwininfo -id " + window);
-  const std::string extents = runCommand("xprop -id " + window + " _NET_FRAME_EXTENTS");
-  int left = 0, right = 0, top = 0, bottom = 0;
-  const auto equals = extents.find('=');
-  if (equals != std::string::npos) {
-    std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+std::vector<Window> visibleWindows(pid_t pid) { return xserver().windowsOf(pid); }
+
+// The program's visible windows and their outer areas, for a failure message.
+std::string shownWindows(pid_t pid) {
+  std::string shown = "the program shows";
+  const std::vector<Window> windows = visibleWindows(pid);
+  if (windows.empty()) shown += " no window";
+  for (const Window window : windows) {
+    shown += " " + std::to_string(window) + " (" + describe(outer(window)) + ")";
   }
-  return {numberAfter(info, "Absolute upper-left X:") - left,
-          numberAfter(info, "Absolute upper-left Y:") - top,
-          numberAfter(info, "Width:") + left + right, numberAfter(info, "Height:") + top + bottom};
+  return shown;
 }
 
-std::uint32_t idOf(const std::string& window) {
-  return static_cast<std::uint32_t>(std::stoul(window));
-}
-
-std::vector<std::string> named(const std::vector<std::uint32_t>& ids) {
-  std::vector<std::string> windows;
-  for (const std::uint32_t id : ids) windows.push_back(std::to_string(id));
-  return windows;
-}
-
-std::vector<std::string> visibleWindows(pid_t pid) { return named(input().windowsOf(pid)); }
-
-// The one visible window of the program with this outer size once it shows, or empty.
-std::string waitForWindow(pid_t pid, int width, int height) {
-  std::string found;
+// The one visible window of the program with this outer size once it shows, or 0.
+Window waitForWindow(pid_t pid, int width, int height) {
+  Window found = 0;
   waitFor(
       [&] {
-        for (const std::string& window : visibleWindows(pid)) {
-          const Geometry outer = outerGeometry(window);
-          if (outer.width == width && outer.height == height) {
+        for (const Window window : visibleWindows(pid)) {
+          const kit::XArea area = outer(window);
+          if (area.width == width && area.height == height) {
             found = window;
             return true;
           }
         }
         return false;
       },
-      10s);
+      10s, "a window of " + std::to_string(width) + "x" + std::to_string(height),
+      [&] { return shownWindows(pid); });
   return found;
 }
 
-// The first visible window of the program once one shows, or empty.
-std::string waitForAnyWindow(pid_t pid) {
-  std::string found;
+// The newest visible window of the program once one shows, or 0.
+Window waitForAnyWindow(pid_t pid) {
+  Window found = 0;
   waitFor(
       [&] {
-        for (const std::string& window : visibleWindows(pid)) found = window;
-        return !found.empty();
+        const std::vector<Window> windows = visibleWindows(pid);
+        if (!windows.empty()) found = windows.back();
+        return found != 0;
       },
-      10s);
+      10s, "a window of the program");
   return found;
 }
 
-std::string property(const std::string& window, const std::string& name) {
-  return runCommand("xprop -id " + window + " " + name);
+// Waits until the window manager has put the window, outer size `width` by `height`, in the
+// middle of the screen, as the program asks once it knows the frame.
+bool waitForCentred(Window window, int width, int height) {
+  const kit::XArea centred{(kScreenWidth - width) / 2, (kScreenHeight - height) / 2, width, height};
+  return waitFor(
+      [&] {
+        const kit::XArea area = outer(window);
+        return area.x == centred.x && area.y == centred.y && area.width == width &&
+               area.height == height;
+      },
+      5s, "the window to be centred, " + describe(centred),
+      [&] { return "it is " + describe(outer(window)); });
 }
 
-// Activates the window and, once it is active, gives it the keys (chords as XWatch::keys takes
-// them).
-void pressKey(const std::string& window, const std::string& keys) {
-  input().activate(idOf(window));
-  std::this_thread::sleep_for(200ms);
-  input().keys(keys);
+// Asks the window manager to activate the window and waits until keys given go to it.
+bool focus(Window window) {
+  xserver().requestActivation(window);
+  return waitFor([&] { return xserver().hasFocus(window); }, 5s,
+                 "window " + std::to_string(window) + " to be active with the keyboard focus");
 }
 
-// Activates the window and, once it is active, types the text where its focus is.
-void typeInto(const std::string& window, const std::string& text) {
-  input().activate(idOf(window));
-  std::this_thread::sleep_for(200ms);
-  input().type(text);
+// Waits until the program has handled all input given so far: it answers an expose of a
+// corner of the window only after what came before it, and draws the corner again.
+void waitUntilHandled(Window window) {
+  const kit::XArea corner{0, 0, 8, 8};
+  const kit::Clock::time_point uncovered = xserver().expose(window, corner);
+  waitFor(
+      [&] { return xserver().drawnAt(window, corner, uncovered, kit::Clock::now()).has_value(); },
+      10s, "the program to draw an exposed corner again, after the input given before");
+}
+
+// Waits until the program has been given the button's release: input given from then on
+// reaches it after the click.
+bool waitForRelease() {
+  return waitFor([] { return xserver().buttonsUp(); }, 5s,
+                 "the window manager to pass the click on and the button to be up");
+}
+
+// Clicks the window's point and waits until the program has the click.
+void click(Window window, int x, int y) {
+  static_cast<void>(xserver().click(window, x, y));
+  waitForRelease();
+}
+
+// Gives the window, once it is active, the keys (chords as XWatch::keys takes them).
+void pressKey(Window window, const std::string& keys) {
+  if (focus(window)) xserver().keys(keys);
+}
+
+// Types the text, once the window is active, where its focus is.
+void typeInto(Window window, const std::string& text) {
+  if (focus(window)) xserver().type(text);
+}
+
+// Whether `names` holds a name that contains `part`.
+bool anyContains(const std::vector<std::string>& names, const std::string& part) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return name.find(part) != std::string::npos; });
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
+  return all;
 }
 
 // True while a TCP connection to the loopback port stands, as the kernel lists it: the
@@ -165,7 +205,6 @@ bool connectedTo(int port) {
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.empty());
     std::filesystem::create_directories(folder_ + "/config/idcard-query");
     std::filesystem::create_directories(folder_ + "/runtime");
     chmod((folder_ + "/runtime").c_str(), 0700);
@@ -177,11 +216,12 @@ class DesktopTest : public ::testing::Test {
 
   std::string settingsPath() const { return folder_ + "/config/idcard-query/settings.ini"; }
   std::string paintedPath() const { return folder_ + "/painted.txt"; }
+  std::string programErr() const { return readFile(folder_ + "/program.err"); }
 
   // Starts the stand-in with the given switches; gives its base address.
   std::string startStandin(const std::vector<std::string>& switches = {}) {
     EXPECT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_, kCode, switches))
-        << "the stand-in did not report its port";
+        << "the stand-in did not report its port within 10 s";
     return standin_.address();
   }
 
@@ -206,60 +246,72 @@ class DesktopTest : public ::testing::Test {
                                folder_ + "/program.err"));
   }
 
-  // Starts stand-in and program; gives the query window.
-  std::string startConfigured(const std::vector<std::string>& switches = {},
-                              const std::map<std::string, std::string>& extra = {}) {
+  // The label paints once the window is up.
+  bool waitForFirstPainting() {
+    return waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s,
+                   "the label's first painting", [&] { return programErr(); });
+  }
+
+  // Starts stand-in and program; gives the query window once its label has painted, or 0.
+  Window startConfigured(const std::vector<std::string>& switches = {},
+                         const std::map<std::string, std::string>& extra = {}) {
     const std::string address = startStandin(switches);
     writeSettings(kCode, address);
     startProgram(extra);
-    const std::string window = waitForWindow(program_.pid(), 380, 250);
-    EXPECT_FALSE(window.empty()) << "no query window";
-    // The label paints once the window is up.
-    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+    const Window window = waitForWindow(program_.pid(), 380, 250);
+    if (window == 0 || !waitForFirstPainting()) return 0;
     return window;
   }
 
   // Types into the edit box and clicks the query button, as a user would.
-  void typeAndClick(const std::string& window, const std::string& number) {
-    input().activate(idOf(window));
-    static_cast<void>(input().click(idOf(window), 188, 68));
-    std::this_thread::sleep_for(200ms);
-    input().type(number);
-    input().pointTo(idOf(window), 332, 67);
-    std::this_thread::sleep_for(200ms);
-    static_cast<void>(input().click(idOf(window), 332, 67));
+  void typeAndClick(Window window, const std::string& number) {
+    if (!focus(window)) return;
+    click(window, 188, 68);
+    xserver().type(number);
+    click(window, 332, 67);
   }
 
   // Empties the edit box, as a user selecting all and deleting would.
-  void clearCardNumber(const std::string& window) {
-    input().activate(idOf(window));
-    static_cast<void>(input().click(idOf(window), 188, 68));
-    input().keys("ctrl+a BackSpace");
+  void clearCardNumber(Window window) {
+    if (!focus(window)) return;
+    click(window, 188, 68);
+    xserver().keys("ctrl+a BackSpace");
   }
 
   // Starts stand-in and program as startConfigured does, watched, and types the number into
   // the edit box with XTest; gives the query window, or 0.
-  std::uint32_t startWatchedAndTypeNumber(kit::XWatch& watch,
-                                          const std::vector<std::string>& switches) {
+  Window startWatchedAndTypeNumber(kit::XWatch& watch, const std::vector<std::string>& switches) {
     const std::string address = startStandin(switches);
     writeSettings(kCode, address);
     startProgram();
     const auto start = kit::Clock::now();
-    const auto managed = watch.nextWindow(start + 10s);
-    if (!managed) return 0;
-    const std::uint32_t window = managed->id;
-    if (!watch.drawnAt(window, {0, 0, 380, 250}, start, start + 10s)) return 0;
-    if (!waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s)) return 0;
-    // The window moves once more when the frame is known; the input goes where it then is.
-    watch.settle(300ms, kit::Clock::now() + 5s);
+    std::optional<kit::ManagedWindow> managed;
+    if (!waitFor([&] { return (managed = watch.nextWindow(kit::Clock::now())).has_value(); }, 10s,
+                 "the query window to be mapped")) {
+      return 0;
+    }
+    const Window window = managed->id;
+    if (!waitFor(
+            [&] {
+              return watch.drawnAt(window, {0, 0, 380, 250}, start, kit::Clock::now()).has_value();
+            },
+            10s, "the query window's first drawing") ||
+        !waitForFirstPainting() || !waitForCentred(window, 380, 250) || !focus(window)) {
+      return 0;
+    }
+    // The window has moved to the middle once the frame was known: the input goes there.
     static_cast<void>(watch.click(window, 188, 68));
+    if (!waitForRelease()) return 0;
     watch.type("110101199003071234");
-    watch.settle(200ms, kit::Clock::now() + 2s);
+    waitUntilHandled(window);
     return window;
   }
 
-  bool paintedIs(const std::string& expected) {
-    return waitFor([&] { return readFile(paintedPath()) == expected; }, 10s);
+  // Waits until the label paints `expected`, failing the test with what it paints instead.
+  void expectPainted(const std::string& expected) {
+    waitFor([&] { return readFile(paintedPath()) == expected; }, 10s,
+            "the label to paint \"" + expected + "\"",
+            [&] { return "it paints \"" + readFile(paintedPath()) + "\""; });
   }
 
   kit::TemporaryFolder temporary_;
@@ -271,111 +323,107 @@ class DesktopTest : public ::testing::Test {
 TEST_F(DesktopTest, QueryWindowIsFixedCentredOnTopWithBlankTitle) {
   // As on a Plasma Wayland session with XWayland: the program runs on X11, where all this
   // works, though Qt itself would pick Wayland there.
-  const std::string window = startConfigured({}, {{"WAYLAND_DISPLAY", "idq-no-such-wayland"},
-                                                  {"XDG_SESSION_TYPE", "wayland"},
-                                                  {"XDG_CURRENT_DESKTOP", "KDE"}});
-  ASSERT_FALSE(window.empty());
+  const Window window = startConfigured({}, {{"WAYLAND_DISPLAY", "idq-no-such-wayland"},
+                                             {"XDG_SESSION_TYPE", "wayland"},
+                                             {"XDG_CURRENT_DESKTOP", "KDE"}});
+  ASSERT_NE(window, 0u);
   // The window settles its position once the window manager has reported the frame.
-  const auto centred = [&] {
-    const Geometry g = outerGeometry(window);
-    return g.x == (kScreenWidth - 380) / 2 && g.y == (kScreenHeight - 250) / 2;
-  };
-  static_cast<void>(waitFor(centred, 5s));
-  const Geometry outer = outerGeometry(window);
-  EXPECT_EQ(outer.width, 380);
-  EXPECT_EQ(outer.height, 250);
-  EXPECT_EQ(outer.x, (kScreenWidth - 380) / 2);
-  EXPECT_EQ(outer.y, (kScreenHeight - 250) / 2);
+  ASSERT_TRUE(waitForCentred(window, 380, 250));
 
   // One space: openbox shows what it shows in the title bar as _NET_WM_VISIBLE_NAME, and an
   // empty name would show as "Unnamed Window".
-  EXPECT_EQ(property(window, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \" \"\n");
-  EXPECT_EQ(property(window, "_NET_WM_VISIBLE_NAME"),
-            "_NET_WM_VISIBLE_NAME(UTF8_STRING) = \" \"\n");
-  const std::string actions = property(window, "_NET_WM_ALLOWED_ACTIONS");
-  EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
-  EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
-  EXPECT_NE(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
-  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
-  EXPECT_NE(property(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+  EXPECT_EQ(xserver().text(window, "_NET_WM_NAME"), " ");
+  EXPECT_EQ(xserver().text(window, "_NET_WM_VISIBLE_NAME"), " ");
+  const std::vector<std::string> actions = xserver().atomNames(window, "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_FALSE(anyContains(actions, "MAXIMIZE")) << joined(actions);
+  EXPECT_FALSE(anyContains(actions, "_NET_WM_ACTION_RESIZE")) << joined(actions);
+  EXPECT_TRUE(anyContains(actions, "_NET_WM_ACTION_MINIMIZE")) << joined(actions);
+  EXPECT_TRUE(anyContains(actions, "_NET_WM_ACTION_CLOSE")) << joined(actions);
+  const std::vector<std::string> state = xserver().atomNames(window, "_NET_WM_STATE");
+  EXPECT_TRUE(anyContains(state, "_NET_WM_STATE_ABOVE")) << joined(state);
   // The window asks for no maximise button and no maximise function (Motif hints: flags,
   // functions, decorations).
-  unsigned flags = 0, functions = 0, decorations = 0;
-  const std::string motif = property(window, "_MOTIF_WM_HINTS");
-  ASSERT_EQ(std::sscanf(motif.c_str() + motif.find('=') + 1, " %x, %x, %x", &flags, &functions,
-                        &decorations),
-            3)
-      << motif;
-  EXPECT_EQ(functions & 0x10u, 0u) << motif;    // MWM_FUNC_MAXIMIZE
-  EXPECT_EQ(decorations & 0x40u, 0u) << motif;  // MWM_DECOR_MAXIMIZE
-  EXPECT_NE(decorations & 0x20u, 0u) << motif;  // MWM_DECOR_MINIMIZE
+  const std::vector<std::uint32_t> motif = xserver().cardinals(window, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 3u);
+  EXPECT_EQ(motif[1] & 0x10u, 0u) << motif[1];  // MWM_FUNC_MAXIMIZE
+  EXPECT_EQ(motif[2] & 0x40u, 0u) << motif[2];  // MWM_DECOR_MAXIMIZE
+  EXPECT_NE(motif[2] & 0x20u, 0u) << motif[2];  // MWM_DECOR_MINIMIZE
 
-  // A resize request does not change it.
-  input().requestSize(idOf(window), 600, 500);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(outerGeometry(window).width, 380);
-  EXPECT_EQ(outerGeometry(window).height, 250);
+  // A resize request does not change it: the window manager answers, keeping the size.
+  const auto asked = kit::Clock::now();
+  xserver().requestSize(window, 600, 500);
+  waitFor([&] { return xserver().configuredAt(window, asked, kit::Clock::now()).has_value(); }, 5s,
+          "the window manager to answer the resize request");
+  EXPECT_EQ(outer(window).width, 380);
+  EXPECT_EQ(outer(window).height, 250);
 
   // Another window, overlapping and activated, still stays below it.
   ChildProcess other;
   ASSERT_TRUE(other.start({"xmessage", "-geometry", "700x500+300+150", "covering"}, {}, "", ""));
-  std::string otherWindow;
+  Window otherWindow = 0;
   ASSERT_TRUE(waitFor(
       [&] {
         // xmessage sets no _NET_WM_PID; its class finds it.
-        const std::vector<std::string> ids = named(input().windowsOfClass("Xmessage"));
-        if (ids.empty()) return false;
-        otherWindow = ids.front();
+        const std::vector<Window> windows = xserver().windowsOfClass("Xmessage");
+        if (windows.empty()) return false;
+        otherWindow = windows.front();
         return true;
       },
-      10s));
-  input().activate(idOf(otherWindow));
-  char ours[32], theirs[32];
-  std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(window));
-  std::snprintf(theirs, sizeof theirs, "0x%lx", std::stoul(otherWindow));
-  // The window manager restacks once it has taken the activation.
-  std::string stacking;
-  static_cast<void>(waitFor(
+      10s, "xmessage's window"));
+  // xmessage takes no keyboard focus; the window manager raises it all the same.
+  xserver().requestActivation(otherWindow);
+  // Bottom to top; the window manager restacks once it has taken the activation.
+  const auto ourPlace = [&](const std::vector<Window>& stacking) {
+    return std::find(stacking.begin(), stacking.end(), window) - stacking.begin();
+  };
+  const auto theirPlace = [&](const std::vector<Window>& stacking) {
+    return std::find(stacking.begin(), stacking.end(), otherWindow) - stacking.begin();
+  };
+  waitFor(
       [&] {
-        stacking = runCommand("xprop -root _NET_CLIENT_LIST_STACKING");
-        const auto at = stacking.find(theirs);
-        return at != std::string::npos && stacking.find(ours) != std::string::npos &&
-               stacking.find(ours) > at;
+        const std::vector<Window> stacking = xserver().stacking();
+        const auto ours = ourPlace(stacking);
+        const auto theirs = theirPlace(stacking);
+        const auto size = static_cast<std::ptrdiff_t>(stacking.size());
+        return ours < size && theirs < size && ours > theirs;
       },
-      5s));
-  ASSERT_NE(stacking.find(ours), std::string::npos) << stacking;
-  ASSERT_NE(stacking.find(theirs), std::string::npos) << stacking;
-  EXPECT_GT(stacking.find(ours), stacking.find(theirs)) << "bottom to top: " << stacking;
+      5s, "the window manager to stack the query window above the activated xmessage",
+      [&] {
+        std::string listed = "bottom to top:";
+        for (const Window listedWindow : xserver().stacking()) {
+          listed += " " + std::to_string(listedWindow);
+        }
+        return listed + "; ours " + std::to_string(window) + ", xmessage's " +
+               std::to_string(otherWindow);
+      });
   other.stop();
 
   pressKey(window, "Escape");
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status)) << "Esc did not end the program";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(readFile(folder_ + "/program.err").find("Wayland"), std::string::npos)
-      << "no Wayland note on X11";
+  EXPECT_EQ(programErr().find("Wayland"), std::string::npos) << "no Wayland note on X11";
 }
 
 TEST_F(DesktopTest, TypingANumberAndClickingShowsTheFourLines) {
-  const std::string window = startConfigured();
-  ASSERT_FALSE(window.empty());
+  const Window window = startConfigured();
+  ASSERT_NE(window, 0u);
   EXPECT_EQ(readFile(paintedPath()), "");
   typeAndClick(window, "110101199003071234");
-  EXPECT_TRUE(paintedIs(kBeijingLines)) << readFile(paintedPath());
+  expectPainted(kBeijingLines);
 
   // A second lookup replaces the first; a number failing the digit groups shows the heading.
   clearCardNumber(window);
   typeAndClick(window, "440304198812120022");
-  EXPECT_TRUE(paintedIs(kit::shownUtf8(kit::shenzhenAnswer("440304198812120022"))))
-      << readFile(paintedPath());
+  expectPainted(kit::shownUtf8(kit::shenzhenAnswer("440304198812120022")));
   clearCardNumber(window);
   typeAndClick(window, "101010199003071234");
-  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+  expectPainted(kHeading);
 }
 
 TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
-  const std::string window = startConfigured({"--empty-body"});
-  ASSERT_FALSE(window.empty());
+  const Window window = startConfigured({"--empty-body"});
+  ASSERT_NE(window, 0u);
   struct Closer {
     const char* name;
     const char* key;
@@ -386,26 +434,18 @@ TEST_F(DesktopTest, EmptyAnswerSwapsToTheNoticeAndBack) {
     SCOPED_TRACE(closer.name);
     clearCardNumber(window);
     typeAndClick(window, "110101199003071234");
-    const std::string notice = waitForWindow(program_.pid(), 203, 414);
-    ASSERT_FALSE(notice.empty()) << "no notice";
+    const Window notice = waitForWindow(program_.pid(), 203, 414);
+    ASSERT_NE(notice, 0u) << "no notice";
     // The window settles its position once the window manager has reported the frame.
-    const auto centred = [&] {
-      const Geometry g = outerGeometry(notice);
-      return g.x == (kScreenWidth - 203) / 2 && g.y == (kScreenHeight - 414) / 2;
-    };
-    static_cast<void>(waitFor(centred, 5s));
-    const Geometry outer = outerGeometry(notice);
-    EXPECT_EQ(outer.x, (kScreenWidth - 203) / 2);
-    EXPECT_EQ(outer.y, (kScreenHeight - 414) / 2);
-    EXPECT_EQ(property(notice, "_NET_WM_VISIBLE_NAME"),
-              "_NET_WM_VISIBLE_NAME(UTF8_STRING) = \" \"\n");
-    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{notice})
+    waitForCentred(notice, 203, 414);
+    EXPECT_EQ(xserver().text(notice, "_NET_WM_VISIBLE_NAME"), " ");
+    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<Window>{notice})
         << "the query window must be hidden while the notice shows";
 
     pressKey(notice, closer.key);
-    EXPECT_FALSE(waitForWindow(program_.pid(), 380, 250).empty()) << "no query window again";
-    EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
-    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{window});
+    EXPECT_NE(waitForWindow(program_.pid(), 380, 250), 0u) << "no query window again";
+    expectPainted(kHeading);
+    EXPECT_EQ(visibleWindows(program_.pid()), std::vector<Window>{window});
   }
   pressKey(window, "Escape");
   int status = -1;
@@ -418,16 +458,17 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
   kit::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
   // Longer than the test: the answer never comes while it runs.
-  const std::uint32_t window = startWatchedAndTypeNumber(watch, {"--delay-ms", "60000"});
+  const Window window = startWatchedAndTypeNumber(watch, {"--delay-ms", "60000"});
   ASSERT_NE(window, 0u);
   static_cast<void>(watch.click(window, 332, 67));
-  ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s)) << "no lookup";
+  ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s,
+                      "the lookup's connection to the stand-in"));
 
   // The label is covered and uncovered again while the lookup waits, and it is drawn again.
   const kit::XArea label{32, 104, 312, 104};
   const auto uncovered = watch.expose(window, label);
-  EXPECT_TRUE(watch.drawnAt(window, label, uncovered, uncovered + 10s))
-      << "no repaint after the expose";
+  waitFor([&] { return watch.drawnAt(window, label, uncovered, kit::Clock::now()).has_value(); },
+          10s, "a repaint of the label after the expose");
   EXPECT_EQ(readFile(paintedPath()), "");
   EXPECT_TRUE(program_.running());
 }
@@ -436,42 +477,40 @@ TEST_F(DesktopTest, ASlowAnswerLeavesTheWindowPainting) {
 TEST_F(DesktopTest, ASecondClickDuringALookupStartsNoOther) {
   kit::XWatch watch;
   ASSERT_TRUE(watch.open()) << "no Damage or XTest";
-  const std::uint32_t window =
-      startWatchedAndTypeNumber(watch, {"--delay-ms", "2000", "--log-lookups"});
+  const Window window = startWatchedAndTypeNumber(watch, {"--delay-ms", "2000", "--log-lookups"});
   ASSERT_NE(window, 0u);
   // The second click is read after the first, which starts the lookup before it returns.
   static_cast<void>(watch.click(window, 332, 67));
   static_cast<void>(watch.click(window, 332, 67));
+  waitForRelease();
 
-  EXPECT_TRUE(paintedIs(kBeijingLines)) << readFile(paintedPath());
+  expectPainted(kBeijingLines);
   // A click held back until the answer came would start a lookup now, which would take this
   // one's input; this one shows the heading.
-  clearCardNumber(std::to_string(window));
-  typeAndClick(std::to_string(window), "101010199003071234");
-  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
+  clearCardNumber(window);
+  typeAndClick(window, "101010199003071234");
+  expectPainted(kHeading);
   // The stand-in notes a lookup once it has sent the answer.
   const std::string noted = folder_ + "/standin.out";
   const std::string twoLookups = "port " + std::to_string(standin_.port()) + "\nlookup\nlookup\n";
-  EXPECT_TRUE(waitFor([&] { return readFile(noted) == twoLookups; }, 10s))
-      << readFile(noted) << "two clicks and a later one, two lookups";
+  waitFor([&] { return readFile(noted) == twoLookups; }, 10s,
+          "two lookups for two clicks and a later one",
+          [&] { return "the stand-in noted \"" + readFile(noted) + "\""; });
 }
 
 // Closing the window during a lookup, in each way a user can, ends the program at once: the
 // lookup is given up and nothing more is shown.
 TEST_F(DesktopTest, ClosingDuringALookupEndsTheProgramShowingNothingMore) {
-  kit::XWatch watch;
-  ASSERT_TRUE(watch.open()) << "no Damage or XTest";
   const struct {
     const char* name;
-    std::function<void(const std::string& window)> close;
+    std::function<void(Window window)> close;
     int status;
   } rows[] = {
-      {"escape", [](const std::string& window) { pressKey(window, "Escape"); }, 0},
-      {"close button", [&](const std::string& window) { watch.requestClose(std::stoul(window)); },
-       0},
+      {"escape", [](Window window) { pressKey(window, "Escape"); }, 0},
+      {"close button", [](Window window) { xserver().requestClose(window); }, 0},
       // The window manager's close key (openbox's Alt+F4).
-      {"alt+F4", [](const std::string& window) { pressKey(window, "alt+F4"); }, 0},
-      {"SIGTERM", [this](const std::string&) { kill(program_.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"alt+F4", [](Window window) { pressKey(window, "alt+F4"); }, 0},
+      {"SIGTERM", [this](Window) { kill(program_.pid(), SIGTERM); }, 128 + SIGTERM},
   };
   // Longer than the test: only the close can end the lookup.
   const std::string address = startStandin({"--delay-ms", "60000"});
@@ -480,30 +519,31 @@ TEST_F(DesktopTest, ClosingDuringALookupEndsTheProgramShowingNothingMore) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove(paintedPath());
     startProgram();
-    const std::string queryWindow = waitForWindow(program_.pid(), 380, 250);
-    ASSERT_FALSE(queryWindow.empty()) << "no query window";
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+    const Window queryWindow = waitForWindow(program_.pid(), 380, 250);
+    ASSERT_NE(queryWindow, 0u) << "no query window";
+    ASSERT_TRUE(waitForFirstPainting());
     typeAndClick(queryWindow, "110101199003071234");
-    ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s)) << "no lookup";
+    ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s,
+                        "the lookup's connection to the stand-in"));
 
     row.close(queryWindow);
     int status = -1;
     ASSERT_TRUE(program_.waitExit(10s, status)) << "the close did not end the program";
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(readFile(paintedPath()), "") << "something was shown after the close";
-    EXPECT_EQ(readFile(folder_ + "/program.err").find("lookup failed"), std::string::npos)
-        << readFile(folder_ + "/program.err");
+    EXPECT_EQ(programErr().find("lookup failed"), std::string::npos) << programErr();
     // The stand-in's side of the given-up lookup goes too.
-    EXPECT_TRUE(waitFor([&] { return !connectedTo(standin_.port()); }, 10s));
+    waitFor([&] { return !connectedTo(standin_.port()); }, 10s,
+            "the stand-in's side of the given-up lookup to close");
   }
 }
 
 TEST_F(DesktopTest, AnswerThatIsNotJsonShowsTheHeading) {
-  const std::string window = startConfigured({"--not-json"});
-  ASSERT_FALSE(window.empty());
+  const Window window = startConfigured({"--not-json"});
+  ASSERT_NE(window, 0u);
   typeAndClick(window, "110101199003071234");
-  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
-  EXPECT_EQ(visibleWindows(program_.pid()), std::vector<std::string>{window});
+  expectPainted(kHeading);
+  EXPECT_EQ(visibleWindows(program_.pid()), std::vector<Window>{window});
 }
 
 TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
@@ -538,10 +578,10 @@ TEST_F(DesktopTest, BadSettingsFileExitsWithStatusTwoAndItsMessage) {
     }
     startProgram({{"LANG", c.language}});
     // The message box shows; the query window never does.
-    const std::string box = waitForAnyWindow(program_.pid());
-    ASSERT_FALSE(box.empty()) << "no message";
-    EXPECT_NE(outerGeometry(box).width, 380);
-    const std::string message = readFile(folder_ + "/program.err");
+    const Window box = waitForAnyWindow(program_.pid());
+    ASSERT_NE(box, 0u) << "no message";
+    EXPECT_NE(outer(box).width, 380);
+    const std::string message = programErr();
     EXPECT_NE(message.find(settingsPath()), std::string::npos) << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
     EXPECT_EQ(message.find(code), std::string::npos) << "the code must never show";
@@ -586,7 +626,7 @@ TEST_F(DesktopTest, WithNoDisplayItSaysSoAndExitsWithStatusOne) {
     int status = -1;
     ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(readFile(folder_ + "/program.err"), row.said);
+    EXPECT_EQ(programErr(), row.said);
   }
 }
 
@@ -597,17 +637,15 @@ TEST_F(DesktopTest, AFirstStartAsksForTheSettingsAndSavesThemPrivately) {
   const std::string folder = folder_ + "/config/idcard-query";
   std::filesystem::remove_all(folder);
   startProgram();
-  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
-  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  const Window dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_NE(dialog, 0u) << "no settings dialog";
   // The focus starts in the code field; Tab moves to the address; Return saves.
   typeInto(dialog, kCode);
-  input().activate(idOf(dialog));
-  input().keys("Tab");
-  std::this_thread::sleep_for(100ms);
-  input().type(address);
+  pressKey(dialog, "Tab");
+  xserver().type(address);
   pressKey(dialog, "Return");
-  const std::string window = waitForWindow(program_.pid(), 380, 250);
-  ASSERT_FALSE(window.empty()) << "no query window after saving";
+  const Window window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_NE(window, 0u) << "no query window after saving";
 
   struct stat status {};
   ASSERT_EQ(stat(folder.c_str(), &status), 0);
@@ -617,18 +655,18 @@ TEST_F(DesktopTest, AFirstStartAsksForTheSettingsAndSavesThemPrivately) {
   EXPECT_EQ(readFile(settingsPath()),
             "[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
 
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+  ASSERT_TRUE(waitForFirstPainting());
   typeAndClick(window, "110101199003071234");
-  EXPECT_TRUE(waitFor(
-      [&] { return readFile(paintedPath()).find("110101199003071234") != std::string::npos; }, 10s))
-      << readFile(paintedPath());
+  waitFor([&] { return readFile(paintedPath()).find("110101199003071234") != std::string::npos; },
+          10s, "the label to show the number looked up",
+          [&] { return "it paints \"" + readFile(paintedPath()) + "\""; });
 }
 
 TEST_F(DesktopTest, CancellingTheFirstStartWritesNothingAndEndsWithStatusTwo) {
   std::filesystem::remove_all(folder_ + "/config/idcard-query");
   startProgram();
-  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
-  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  const Window dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_NE(dialog, 0u) << "no settings dialog";
   pressKey(dialog, "Escape");
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status));
@@ -642,14 +680,14 @@ TEST_F(DesktopTest, AFailedLookupSaysWhyOnStandardError) {
   const std::string wrongCode = "00000000000000000000000000000000";
   writeSettings(wrongCode, address);
   startProgram();
-  const std::string window = waitForWindow(program_.pid(), 380, 250);
-  ASSERT_FALSE(window.empty());
+  const Window window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_NE(window, 0u);
   typeAndClick(window, "110101199003071234");
   const std::string line = "idcard-query: lookup failed: HTTP status 401\n";
-  EXPECT_TRUE(waitFor(
-      [&] { return readFile(folder_ + "/program.err").find(line) != std::string::npos; }, 10s))
-      << readFile(folder_ + "/program.err");
-  const std::string said = readFile(folder_ + "/program.err");
+  waitFor([&] { return programErr().find(line) != std::string::npos; }, 10s,
+          "the line \"" + line + "\" on standard error",
+          [&] { return "it says \"" + programErr() + "\""; });
+  const std::string said = programErr();
   EXPECT_EQ(said.find(wrongCode), std::string::npos);
   EXPECT_EQ(said.find("110101199003071234"), std::string::npos);
 }
@@ -666,10 +704,10 @@ TEST_F(DesktopTest, ACrashLeavesNoCoreFile) {
   ASSERT_EQ(setrlimit(RLIMIT_CORE, &unlimited), 0);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder_);
-  const std::string window = startConfigured();
+  const Window window = startConfigured();
   std::filesystem::current_path(before);
   setrlimit(RLIMIT_CORE, &previous);
-  ASSERT_FALSE(window.empty());
+  ASSERT_NE(window, 0u);
 
   kill(program_.pid(), SIGSEGV);
   int status = -1;
@@ -705,25 +743,23 @@ TEST_F(DesktopTest, AMissingOrBrokenLookupModuleEndsTheProgramWithStatusTwo) {
         {bin + "/idcard-query"},
         {{"XDG_CONFIG_HOME", folder_ + "/config"}, {"XDG_RUNTIME_DIR", folder_ + "/runtime"}},
         folder_ + "/program.out", folder_ + "/program.err"));
-    EXPECT_TRUE(waitFor(
-        [&] { return readFile(folder_ + "/program.err").find(row.said) != std::string::npos; },
-        10s))
-        << readFile(folder_ + "/program.err");
+    waitFor([&] { return programErr().find(row.said) != std::string::npos; }, 10s,
+            std::string("\"") + row.said + "\" on standard error",
+            [&] { return "it says \"" + programErr() + "\""; });
     // The message box is a dialog; the query window, which may show beside it and may not
     // have its frame yet, is not.
-    std::string box;
-    waitFor(
+    Window box = 0;
+    ASSERT_TRUE(waitFor(
         [&] {
-          for (const std::string& window : visibleWindows(program_.pid())) {
-            if (property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
-                std::string::npos) {
+          for (const Window window : visibleWindows(program_.pid())) {
+            if (anyContains(xserver().atomNames(window, "_NET_WM_WINDOW_TYPE"),
+                            "_NET_WM_WINDOW_TYPE_DIALOG")) {
               box = window;
             }
           }
-          return !box.empty();
+          return box != 0;
         },
-        10s);
-    ASSERT_FALSE(box.empty()) << "no message";
+        10s, "the message box", [&] { return shownWindows(program_.pid()); }));
     pressKey(box, "Return");
     int status = -1;
     ASSERT_TRUE(program_.waitExit(10s, status)) << "the program did not end";
@@ -743,21 +779,20 @@ TEST_F(DesktopTest, ARefusedCodeOpensTheSettingsAndTheSavedCodeIsUsedAtOnce) {
   // The stand-in refuses any other code with status 401.
   writeSettings("00000000000000000000000000000000", address);
   startProgram();
-  const std::string window = waitForWindow(program_.pid(), 380, 250);
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+  const Window window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(waitForFirstPainting());
   typeAndClick(window, "110101199003071234");
-  EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
-  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
-  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
-  EXPECT_NE(property(dialog, "WM_TRANSIENT_FOR").find(runCommand("printf 0x%x " + window)),
-            std::string::npos)
-      << "the dialog is not over the query window: " << property(dialog, "WM_TRANSIENT_FOR")
-      << runCommand("printf 0x%x " + window);
+  expectPainted(kHeading);
+  const Window dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_NE(dialog, 0u) << "no settings dialog";
+  EXPECT_EQ(xserver().cardinals(dialog, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{window})
+      << "the dialog is not over the query window";
   // The focus is in the empty code field; the address is the one in use.
   typeInto(dialog, kCode);
   pressKey(dialog, "Return");
-  ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s));
+  ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s,
+                      "the dialog to close", [&] { return shownWindows(program_.pid()); }));
   EXPECT_EQ(readFile(settingsPath()),
             "[service]\nappCode = " + std::string(kCode) + "\nbaseAddress = " + address + "\n");
   struct stat status {};
@@ -766,7 +801,7 @@ TEST_F(DesktopTest, ARefusedCodeOpensTheSettingsAndTheSavedCodeIsUsedAtOnce) {
 
   clearCardNumber(window);
   typeAndClick(window, "110101199003071234");
-  EXPECT_TRUE(paintedIs(kBeijingLines)) << readFile(paintedPath());
+  expectPainted(kBeijingLines);
 }
 
 TEST_F(DesktopTest, CancellingTheSettingsAfterARefusedCodeLeavesTheFileAsItWas) {
@@ -777,19 +812,20 @@ TEST_F(DesktopTest, CancellingTheSettingsAfterARefusedCodeLeavesTheFileAsItWas) 
       address + "\r\n");
   const std::string before = readFile(settingsPath());
   startProgram();
-  const std::string window = waitForWindow(program_.pid(), 380, 250);
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(paintedPath()); }, 10s));
+  const Window window = waitForWindow(program_.pid(), 380, 250);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(waitForFirstPainting());
   for (const char* key : {"Escape", "alt+F4"}) {
     SCOPED_TRACE(key);
     clearCardNumber(window);
     typeAndClick(window, "110101199003071234");
-    EXPECT_TRUE(paintedIs(kHeading)) << readFile(paintedPath());
-    const std::string dialog = waitForWindow(program_.pid(), 460, 270);
-    ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+    expectPainted(kHeading);
+    const Window dialog = waitForWindow(program_.pid(), 460, 270);
+    ASSERT_NE(dialog, 0u) << "no settings dialog";
     typeInto(dialog, "abc");
     pressKey(dialog, key);
-    ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(program_.pid()).size() == 1; }, 10s,
+                        "the dialog to close", [&] { return shownWindows(program_.pid()); }));
     EXPECT_EQ(readFile(settingsPath()), before);
     const std::filesystem::directory_iterator entries(folder_ + "/config/idcard-query");
     EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "something else was written";
@@ -801,53 +837,61 @@ TEST_F(DesktopTest, CancellingTheSettingsAfterARefusedCodeLeavesTheFileAsItWas) 
 TEST_F(DesktopTest, TheCodeLeavesTheSettingsDialogOnlyByAnExplicitCopy) {
   std::filesystem::remove_all(folder_ + "/config/idcard-query");
   startProgram();
-  const std::string dialog = waitForWindow(program_.pid(), 460, 270);
-  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  const Window dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_NE(dialog, 0u) << "no settings dialog";
   typeInto(dialog, kCode);
-  pressKey(dialog, "alt+s");
-  std::this_thread::sleep_for(300ms);
-  const auto primary = [] { return runCommand("xclip -o -selection primary 2>/dev/null", 3); };
-  const std::uint32_t id = idOf(dialog);
+  // Into the code field, on to the box below the address, and Space: the box toggles as the
+  // key is released. (Its mnemonic, Alt+S, clicks it only after Qt's press animation.)
+  const auto toggleShowCode = [&] {
+    pressKey(dialog, "alt+c Tab Tab space");
+    waitUntilHandled(dialog);
+  };
+  toggleShowCode();
+  // Read once the program has handled all it was given, so that it would own the selection
+  // by then if it took it.
+  const auto primaryHoldsTheCode = [&] {
+    waitUntilHandled(dialog);
+    return xserver().selectionText("PRIMARY").find(kCode) != std::string::npos;
+  };
   const struct {
     const char* name;
     std::function<void()> select;
   } rows[] = {
+      // Two clicks at once are a double click.
       {"double click",
        [&] {
-         static_cast<void>(input().click(id, kCodeFieldX, kCodeFieldY));
-         std::this_thread::sleep_for(80ms);
-         static_cast<void>(input().click(id, kCodeFieldX, kCodeFieldY));
+         click(dialog, kCodeFieldX, kCodeFieldY);
+         click(dialog, kCodeFieldX, kCodeFieldY);
        }},
       {"drag",
        [&] {
-         input().pointTo(id, 125, kCodeFieldY);
-         input().pressButton();
-         input().pointTo(id, 450, kCodeFieldY);
-         std::this_thread::sleep_for(200ms);
-         input().releaseButton();
+         xserver().pointTo(dialog, 125, kCodeFieldY);
+         xserver().pressButton();
+         xserver().pointTo(dialog, 450, kCodeFieldY);
+         xserver().releaseButton();
+         waitForRelease();
        }},
-      {"select all", [&] { input().keys("ctrl+a"); }},
+      {"select all", [&] { pressKey(dialog, "alt+c ctrl+a"); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    input().activate(id);
+    if (!focus(dialog)) continue;
     row.select();
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(primary().find(kCode), std::string::npos) << "the code is the X selection";
+    EXPECT_FALSE(primaryHoldsTheCode()) << "the code is the X selection";
   }
-  pressKey(dialog, "alt+s");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(primary().find(kCode), std::string::npos) << "the code is the X selection";
-  pressKey(dialog, "alt+s");
-  std::this_thread::sleep_for(300ms);
-  pressKey(dialog, "alt+c");
-  std::this_thread::sleep_for(200ms);
-  input().keys("ctrl+a");
-  std::this_thread::sleep_for(100ms);
-  input().keys("ctrl+c");
-  EXPECT_TRUE(waitFor(
-      [&] { return runCommand("xclip -o -selection clipboard 2>/dev/null", 3) == kCode; }, 5s))
-      << "an explicit copy does not copy: " << runCommand("xclip -o -selection clipboard 2>&1", 3);
+  // Hidden again.
+  toggleShowCode();
+  pressKey(dialog, "alt+c ctrl+a");
+  EXPECT_FALSE(primaryHoldsTheCode()) << "the code is the X selection";
+  // Shown, and copied.
+  toggleShowCode();
+  pressKey(dialog, "alt+c ctrl+a ctrl+c");
+  waitFor([&] { return xserver().selectionText("CLIPBOARD") == kCode; }, 5s,
+          "an explicit copy to put the code on the clipboard",
+          [&] {
+            return "the clipboard holds " +
+                   std::to_string(xserver().selectionText("CLIPBOARD").size()) + " bytes";
+          });
 }
 
 // --settings opens the same dialog for the existing file: its address, the code typed again.
@@ -863,8 +907,8 @@ TEST_F(DesktopTest, TheSettingsOptionChangesTheExistingFile) {
                           folder_ + "/program.out", folder_ + "/program.err");
   };
   ASSERT_TRUE(start());
-  std::string dialog = waitForWindow(program_.pid(), 460, 270);
-  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  Window dialog = waitForWindow(program_.pid(), 460, 270);
+  ASSERT_NE(dialog, 0u) << "no settings dialog";
   pressKey(dialog, "Escape");
   int status = -1;
   ASSERT_TRUE(program_.waitExit(10s, status));
@@ -873,7 +917,7 @@ TEST_F(DesktopTest, TheSettingsOptionChangesTheExistingFile) {
 
   ASSERT_TRUE(start());
   dialog = waitForWindow(program_.pid(), 460, 270);
-  ASSERT_FALSE(dialog.empty()) << "no settings dialog";
+  ASSERT_NE(dialog, 0u) << "no settings dialog";
   typeInto(dialog, kCode);
   pressKey(dialog, "Return");
   ASSERT_TRUE(program_.waitExit(10s, status));
@@ -899,10 +943,10 @@ TEST_F(DesktopTest, HelpAndVersionAnswerWithoutADisplay) {
                                folder_ + "/program.out", folder_ + "/program.err"));
     int status = -1;
     ASSERT_TRUE(program_.waitExit(10s, status));
-    EXPECT_EQ(status, 0) << readFile(folder_ + "/program.err");
+    EXPECT_EQ(status, 0) << programErr();
     EXPECT_EQ(readFile(folder_ + "/program.out").rfind(row.said, 0), 0u)
         << readFile(folder_ + "/program.out");
-    EXPECT_EQ(readFile(folder_ + "/program.err"), "");
+    EXPECT_EQ(programErr(), "");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/WaitOrFail.h"
 
 namespace idq::e2e {
 namespace {
@@ -30,7 +31,8 @@ TEST(WaylandStartTest, ComesUpAsAWaylandClientAndEndsOnTerm) {
   chmod(runtime.c_str(), 0700);
 
   kit::StandinProcess standin;
-  ASSERT_TRUE(standin.start(IDQ_STANDIN_PATH, folder.path(), kCode));
+  ASSERT_TRUE(standin.start(IDQ_STANDIN_PATH, folder.path(), kCode))
+      << "the stand-in did not report its port within 10 s";
   const std::string config =
       kit::writeSettingsFile(folder.filePath("config"), kCode, standin.address());
   ASSERT_FALSE(config.empty());
@@ -41,8 +43,8 @@ TEST(WaylandStartTest, ComesUpAsAWaylandClientAndEndsOnTerm) {
                            {{"XDG_RUNTIME_DIR", runtime}}, folder.filePath("weston.out"),
                            folder.filePath("weston.err")))
       << "weston is missing (scripts/packages/app.txt)";
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(runtime + "/" + kSocket); }, 10s))
-      << readFile(folder.filePath("weston.err"));
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(runtime + "/" + kSocket); }, 10s,
+                      "weston's socket", [&] { return readFile(folder.filePath("weston.err")); }));
 
   // Wayland alone: no X server, and no platform named by the user.
   unsetenv("DISPLAY");
@@ -56,8 +58,8 @@ TEST(WaylandStartTest, ComesUpAsAWaylandClientAndEndsOnTerm) {
                              {"IDQ_PAINTED_TEXT_FILE", painted}},
                             folder.filePath("program.out"), folder.filePath("program.err")));
   // The result label paints once the compositor has shown the window.
-  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(painted); }, 15s))
-      << readFile(folder.filePath("program.err"));
+  waitFor([&] { return std::filesystem::exists(painted); }, 15s, "the label's first painting",
+          [&] { return readFile(folder.filePath("program.err")); });
   EXPECT_TRUE(program.running());
 
   kill(program.pid(), SIGTERM);

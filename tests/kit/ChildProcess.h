@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/WaitFor.h"
+
 namespace idq::kit {
 
 // One started program, in a process group of its own. Its output goes to files; stop() ends it
@@ -49,22 +51,5 @@ class ChildProcess {
 std::string runCommand(const std::string& command, int timeoutSeconds = 10);
 // The whole content of a file, empty when it cannot be read.
 std::string readFile(const std::string& path);
-// Polls `condition` every 50 ms until it holds or `limit` passes; gives its last value.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit);
 
-}  // namespace idq::kit
-
-#include <thread>
-
-namespace idq::kit {
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
 }  // namespace idq::kit

@@ -78,7 +78,6 @@ std::size_t completeRequestLength(const std::string& buffer) {
 char fillerByte(std::uint64_t offset) { return static_cast<char>('a' + offset % 26); }
 
 TestCertificate::TestCertificate() {
-  if (folder_.path().empty()) return;
   certificatePath_ = folder_.filePath("certificate.pem");
   keyPath_ = folder_.filePath("key.pem");
   ChildProcess openssl;
@@ -98,8 +97,9 @@ struct LoopbackServer::Tls {
   ~Tls() { SSL_CTX_free(context); }
 };
 
-LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certificate, Family family)
-    : handler_(std::move(handler)), family_(family) {
+LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certificate, Family family,
+                               Serving serving)
+    : handler_(std::move(handler)), family_(family), serving_(serving) {
   if (certificate != nullptr) {
     // OpenSSL writes to the socket with write(): a client that has gone must not end the test.
     signal(SIGPIPE, SIG_IGN);
@@ -124,7 +124,7 @@ LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certifica
   auto* bound =
       ipv6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address);
   socklen_t size = ipv6 ? sizeof address6 : sizeof address;
-  if (bind(listener_, bound, size) != 0 || listen(listener_, 16) != 0 ||
+  if (bind(listener_, bound, size) != 0 || listen(listener_, 64) != 0 ||
       getsockname(listener_, bound, &size) != 0) {
     close(listener_);
     listener_ = -1;
@@ -137,6 +137,7 @@ LoopbackServer::LoopbackServer(Handler handler, const TestCertificate* certifica
 LoopbackServer::~LoopbackServer() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
+  for (std::thread& connection : connectionThreads_) connection.join();
   if (listener_ >= 0) close(listener_);
 }
 
@@ -161,8 +162,15 @@ void LoopbackServer::run() {
     const int on = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ++connections_;
-    serve(socket);
-    close(socket);
+    const auto serveAndClose = [this, socket] {
+      serve(socket);
+      close(socket);
+    };
+    if (serving_ == Serving::Concurrently) {
+      connectionThreads_.emplace_back(serveAndClose);
+    } else {
+      serveAndClose();
+    }
   }
 }
 
@@ -288,7 +296,6 @@ Reply okReply(const std::string& body, const std::string& extraHeaderLines) {
 }
 
 TinyProxy::TinyProxy() {
-  if (folder_.path().empty()) return;
   // Another process may take a probed port before the proxy binds it, so try a few.
   for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
     port_ = freeLoopbackPort();

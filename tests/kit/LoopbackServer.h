@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/kit/ChildProcess.h"
@@ -54,16 +55,22 @@ class TestCertificate {
 std::string trustCopyOf(const TestCertificate& certificate);
 
 // An HTTP (or, with a certificate, HTTPS) server on loopback with an ephemeral port. It
-// records every request's exact bytes and answers each with the handler's reply. One
-// connection at a time; every wait is bounded and the destructor stops it.
+// records every request's exact bytes, in the order they came, and answers each with the
+// handler's reply. It serves one connection at a time, or each connection on a thread of its
+// own so that the handler may hold one answer back while it gives others (the handler is then
+// called from several threads at once). Every wait is bounded and the destructor stops it.
 class LoopbackServer {
  public:
   using Handler = std::function<Reply(const std::string& request)>;
   enum class Family { Ipv4, Ipv6 };
+  enum class Serving { OneAtATime, Concurrently };
 
   // On 127.0.0.1, or on ::1 for Family::Ipv6.
   explicit LoopbackServer(Handler handler, const TestCertificate* certificate = nullptr,
-                          Family family = Family::Ipv4);
+                          Family family = Family::Ipv4, Serving serving = Serving::OneAtATime);
+  // Plain HTTP on 127.0.0.1.
+  LoopbackServer(Handler handler, Serving serving)
+      : LoopbackServer(std::move(handler), nullptr, Family::Ipv4, serving) {}
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -81,6 +88,7 @@ class LoopbackServer {
 
   Handler handler_;
   Family family_ = Family::Ipv4;
+  Serving serving_ = Serving::OneAtATime;
   std::unique_ptr<Tls> tls_;
   int listener_ = -1;
   int port_ = 0;
@@ -89,6 +97,8 @@ class LoopbackServer {
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;
+  // The connections served concurrently; only the accepting thread adds to it.
+  std::vector<std::thread> connectionThreads_;
 };
 
 // A fixed reply: status 200 with the body and a Content-Length, then the connection closes.

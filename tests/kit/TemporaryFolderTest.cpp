@@ -27,6 +27,14 @@ TEST(TemporaryFolderTest, IsPrivateAndGoesWithAllItHolds) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Never an empty path that would turn "folder + /name" into "/name": the process ends at once,
+// saying why.
+TEST(TemporaryFolderDeathTest, OneThatCannotBeMadeEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH({ const TemporaryFolder folder("/nonexistent-idq-parent"); },
+               "no temporary folder can be made in /nonexistent-idq-parent: No such file");
+}
+
 TEST(TemporaryFolderTest, EachIsItsOwn) {
   const TemporaryFolder first;
   const TemporaryFolder second;

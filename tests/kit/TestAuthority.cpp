@@ -23,7 +23,6 @@ bool runOpenssl(const std::vector<std::string>& arguments) {
 }  // namespace
 
 TestAuthority::TestAuthority() {
-  if (folder_.path().empty()) return;
   authorityPath_ = folder_.filePath("authority.pem");
   certificatePath_ = folder_.filePath("server.pem");
   keyPath_ = folder_.filePath("server-key.pem");

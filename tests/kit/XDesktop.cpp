@@ -3,32 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
+
+#include "tests/kit/XWatch.h"
 
 namespace idq::kit {
-namespace {
 
 using namespace std::chrono_literals;
-
-// True once a window manager has set _NET_SUPPORTING_WM_CHECK on the root window.
-bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
-  const char* name = "_NET_SUPPORTING_WM_CHECK";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-  if (atom == nullptr) return false;
-  xcb_get_property_reply_t* property = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-      nullptr);
-  const bool set = property != nullptr && xcb_get_property_value_length(property) > 0;
-  std::free(property);
-  std::free(atom);
-  return set;
-}
-
-}  // namespace
 
 bool XDesktop::start() {
   int fds[2];
@@ -51,7 +33,7 @@ bool XDesktop::start() {
   }
   close(fds[0]);
   if (number.empty()) {
-    problem_ = "Xvfb did not start";
+    problem_ = "Xvfb did not give its display within 10 s";
     return false;
   }
   const std::string display = ":" + number;
@@ -60,14 +42,13 @@ bool XDesktop::start() {
     problem_ = "openbox cannot be started";
     return false;
   }
-  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-  const bool connected = xcb_connection_has_error(connection) == 0;
-  const xcb_window_t root =
-      connected ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root : 0;
-  const bool managed =
-      connected && waitFor([&] { return windowManagerRuns(connection, root); }, 10s);
-  xcb_disconnect(connection);
-  if (!managed) problem_ = "openbox did not start";
+  XWatch watch;
+  if (!watch.open()) {
+    problem_ = "Xvfb has no Damage or XTest";
+    return false;
+  }
+  const bool managed = waitFor([&] { return watch.windowManagerRuns(); }, 10s);
+  if (!managed) problem_ = "openbox did not start within 10 s";
   return managed;
 }
 

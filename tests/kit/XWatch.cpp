@@ -121,6 +121,7 @@ void XWatch::handle(const void* generic, Clock::time_point at) {
     // may be given the same window id, so what was seen of an earlier one goes.
     clientOfFrame_[reparent->parent] = reparent->window;
     drawings_[reparent->window].clear();
+    configured_[reparent->window].clear();
     xcb_damage_create(connection_, xcb_generate_id(connection_), reparent->window,
                       XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(connection_);
@@ -130,6 +131,15 @@ void XWatch::handle(const void* generic, Clock::time_point at) {
     if (map->event == root_ && frame != clientOfFrame_.end()) {
       mapped_.push_back({frame->second, at});
     }
+  } else if (type == XCB_CONFIGURE_NOTIFY) {
+    const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+    if (configure->event == configure->window) configured_[configure->window].push_back(at);
+  } else if (type == XCB_SELECTION_NOTIFY) {
+    const auto* selection = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+    if (selection->requestor == requestor_) {
+      selectionNotified_ = true;
+      selectionProperty_ = selection->property;
+    }
   } else if (type == static_cast<std::uint8_t>(damageEvent_ + XCB_DAMAGE_NOTIFY)) {
     const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
     drawings_[damage->drawable].push_back(
@@ -138,6 +148,8 @@ void XWatch::handle(const void* generic, Clock::time_point at) {
 }
 
 std::optional<ManagedWindow> XWatch::nextWindow(Clock::time_point deadline) {
+  // What has come is looked at even when the deadline has passed.
+  readPending();
   while (mapped_.empty()) {
     if (Clock::now() >= deadline) return std::nullopt;
     pump(deadline);
@@ -150,6 +162,7 @@ std::optional<ManagedWindow> XWatch::nextWindow(Clock::time_point deadline) {
 std::optional<Clock::time_point> XWatch::drawnAt(std::uint32_t window, const XArea& area,
                                                  Clock::time_point after,
                                                  Clock::time_point deadline) {
+  readPending();
   while (true) {
     for (const Drawing& drawing : drawings_[window]) {
       if (drawing.at >= after && meets(drawing.area, area)) return drawing.at;
@@ -167,11 +180,12 @@ void XWatch::settle(std::chrono::milliseconds quiet, Clock::time_point deadline)
   }
 }
 
-std::vector<std::uint32_t> XWatch::cardinals(std::uint32_t window, const char* name) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection_,
-      xcb_get_property(connection_, 0, window, intern(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-      nullptr);
+std::vector<std::uint32_t> XWatch::cardinals(std::uint32_t window, const char* property) {
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(connection_,
+                             xcb_get_property(connection_, 0, window, intern(property),
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+                             nullptr);
   std::vector<std::uint32_t> items;
   if (reply != nullptr && reply->format == 32) {
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
@@ -193,6 +207,66 @@ std::string XWatch::bytes(std::uint32_t window, std::uint32_t property) {
   }
   std::free(reply);
   return value;
+}
+
+std::string XWatch::text(std::uint32_t window, const char* property) {
+  return bytes(window, intern(property));
+}
+
+std::vector<std::string> XWatch::atomNames(std::uint32_t window, const char* property) {
+  std::vector<std::string> names;
+  for (const std::uint32_t atom : cardinals(window, property)) {
+    xcb_get_atom_name_reply_t* reply =
+        xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr);
+    if (reply == nullptr) continue;
+    names.emplace_back(xcb_get_atom_name_name(reply),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply)));
+    std::free(reply);
+  }
+  return names;
+}
+
+XArea XWatch::outerArea(std::uint32_t window) {
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+  if (geometry == nullptr) return {};
+  const RootPoint origin = onRoot(window, 0, 0);
+  // Left, right, top, bottom.
+  std::vector<std::uint32_t> frame = cardinals(window, "_NET_FRAME_EXTENTS");
+  frame.resize(4, 0);
+  const auto left = static_cast<int>(frame[0]);
+  const auto right = static_cast<int>(frame[1]);
+  const auto top = static_cast<int>(frame[2]);
+  const auto bottom = static_cast<int>(frame[3]);
+  const XArea outer{origin.x - left, origin.y - top, geometry->width + left + right,
+                    geometry->height + top + bottom};
+  std::free(geometry);
+  return outer;
+}
+
+std::string XWatch::selectionText(const char* selection) {
+  if (requestor_ == 0) {
+    requestor_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, requestor_, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+  }
+  const std::uint32_t property = intern("IDQ_SELECTION");
+  xcb_delete_property(connection_, requestor_, property);
+  selectionNotified_ = false;
+  xcb_convert_selection(connection_, requestor_, intern(selection), intern("UTF8_STRING"), property,
+                        XCB_CURRENT_TIME);
+  xcb_flush(connection_);
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (!selectionNotified_ && Clock::now() < deadline) pump(deadline);
+  // A refusal names no property.
+  if (!selectionNotified_ || selectionProperty_ != property) return {};
+  return bytes(requestor_, property);
+}
+
+bool XWatch::windowManagerRuns() { return !cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty(); }
+
+std::vector<std::uint32_t> XWatch::stacking() {
+  return cardinals(root_, "_NET_CLIENT_LIST_STACKING");
 }
 
 bool XWatch::viewable(std::uint32_t window) {
@@ -243,25 +317,63 @@ void XWatch::sendMessage(std::uint32_t destination, std::uint32_t mask, std::uin
   xcb_flush(connection_);
 }
 
-bool XWatch::activate(std::uint32_t window) {
+void XWatch::requestActivation(std::uint32_t window) {
   // As from a pager (2), which the window manager always follows.
   sendMessage(root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
               window, "_NET_ACTIVE_WINDOW", 2);
+}
+
+bool XWatch::hasFocus(std::uint32_t window) {
+  const std::vector<std::uint32_t> active = cardinals(root_, "_NET_ACTIVE_WINDOW");
+  if (active.size() != 1 || active[0] != window) return false;
+  xcb_get_input_focus_reply_t* focus =
+      xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+  if (focus == nullptr) return false;
+  std::uint32_t at = focus->focus;
+  std::free(focus);
+  // The focus may be on a window inside it; None and PointerRoot are below any window.
+  while (at != window && at != root_ && at > XCB_INPUT_FOCUS_POINTER_ROOT) {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, at), nullptr);
+    if (tree == nullptr) return false;
+    at = tree->parent;
+    std::free(tree);
+  }
+  return at == window;
+}
+
+bool XWatch::activate(std::uint32_t window) {
+  requestActivation(window);
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (true) {
-    const std::vector<std::uint32_t> active = cardinals(root_, "_NET_ACTIVE_WINDOW");
-    if (active.size() == 1 && active[0] == window) return true;
+    if (hasFocus(window)) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 void XWatch::requestSize(std::uint32_t window, int width, int height) {
+  // The window manager's answer comes as a configure notice, which only a watch of the window
+  // itself sees; this connection's own interest in it changes nothing for others.
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
   const std::uint32_t size[] = {static_cast<std::uint32_t>(width),
                                 static_cast<std::uint32_t>(height)};
   xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                        size);
   sync(connection_);
+}
+
+std::optional<Clock::time_point> XWatch::configuredAt(std::uint32_t window, Clock::time_point after,
+                                                      Clock::time_point deadline) {
+  readPending();
+  while (true) {
+    for (const Clock::time_point at : configured_[window]) {
+      if (at >= after) return at;
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+    pump(deadline);
+  }
 }
 
 XWatch::RootPoint XWatch::onRoot(std::uint32_t window, int x, int y) {
@@ -299,6 +411,18 @@ Clock::time_point XWatch::click(std::uint32_t window, int x, int y) {
   const Clock::time_point released = Clock::now();
   xcb_flush(connection_);
   return released;
+}
+
+bool XWatch::buttonsUp() {
+  xcb_query_pointer_reply_t* pointer =
+      xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+  if (pointer == nullptr) return false;
+  constexpr std::uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
+                                     XCB_KEY_BUT_MASK_BUTTON_3 | XCB_KEY_BUT_MASK_BUTTON_4 |
+                                     XCB_KEY_BUT_MASK_BUTTON_5;
+  const bool up = (pointer->mask & kButtons) == 0;
+  std::free(pointer);
+  return up;
 }
 
 XWatch::Key XWatch::keyOf(std::uint32_t keysym) const {

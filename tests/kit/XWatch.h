@@ -46,6 +46,8 @@ class XWatch {
   // seen from here on.
   bool open();
 
+  // The waits below look at what has arrived first, so a deadline of now asks without waiting.
+
   // The next top-level window mapped since open() that was not given before; none by the
   // deadline.
   std::optional<ManagedWindow> nextWindow(Clock::time_point deadline);
@@ -57,15 +59,41 @@ class XWatch {
   // deadline.
   void settle(std::chrono::milliseconds quiet, Clock::time_point deadline);
 
+  // True once a window manager has said so on the root window (_NET_SUPPORTING_WM_CHECK).
+  bool windowManagerRuns();
   // The viewable top-level windows the window manager lists whose _NET_WM_PID is `pid`, or
   // whose WM_CLASS class is `windowClass`, oldest first.
   std::vector<std::uint32_t> windowsOf(pid_t pid);
   std::vector<std::uint32_t> windowsOfClass(const std::string& windowClass);
-  // Asks the window manager to activate the window, as a pager does, and waits at most 5 s
-  // until it is the active window; false when it is not by then.
+  // The window manager's list of the windows it manages, bottom to top.
+  std::vector<std::uint32_t> stacking();
+  // The window on the screen with the frame the window manager gives it (_NET_FRAME_EXTENTS),
+  // in screen coordinates; all 0 when it cannot be read.
+  XArea outerArea(std::uint32_t window);
+  // A property's 32-bit items (cardinals, windows, atoms), empty when it is not set.
+  std::vector<std::uint32_t> cardinals(std::uint32_t window, const char* property);
+  // An 8-bit property's bytes, such as a name in UTF-8, empty when it is not set.
+  std::string text(std::uint32_t window, const char* property);
+  // The names of the atoms an atom property lists (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS).
+  std::vector<std::string> atomNames(std::uint32_t window, const char* property);
+  // What the owner of a selection ("PRIMARY", "CLIPBOARD") gives as UTF-8 text; empty when it
+  // has no owner, the owner refuses, or no answer comes within 3 s.
+  std::string selectionText(const char* selection);
+
+  // Asks the window manager to activate the window, as a pager does.
+  void requestActivation(std::uint32_t window);
+  // True when the window manager has made the window the active one and the keyboard focus is
+  // in it: keys given from now on go to it.
+  bool hasFocus(std::uint32_t window);
+  // requestActivation, then waits at most 5 s for hasFocus; false when it is not by then.
   bool activate(std::uint32_t window);
   // Asks for the window to take this size, as the program itself could.
   void requestSize(std::uint32_t window, int width, int height);
+  // The time of the first configure notice about the window at `after` or later, the answer
+  // of a window manager to requestSize (a synthetic one when it keeps the size); none by the
+  // deadline.
+  std::optional<Clock::time_point> configuredAt(std::uint32_t window, Clock::time_point after,
+                                                Clock::time_point deadline);
 
   // Moves the pointer to the window's point.
   void pointTo(std::uint32_t window, int x, int y);
@@ -75,6 +103,11 @@ class XWatch {
   // Moves the pointer to the window's point and clicks the first button; the time of the
   // release.
   Clock::time_point click(std::uint32_t window, int x, int y);
+  // True when the server has let every button go. A window manager that grabs clicks to focus
+  // with (openbox) holds the pointer until it has seen the press and replays it to the
+  // program; until then the release waits, and keys given meanwhile would reach the program
+  // before the click.
+  bool buttonsUp();
   // Types printable ASCII, one key after the other, with Shift where a character needs it.
   void type(const std::string& text);
   // Key chords one after the other, separated by spaces, each a key name with modifiers before
@@ -121,8 +154,7 @@ class XWatch {
   // to `destination` for the clients that select `mask` there.
   void sendMessage(std::uint32_t destination, std::uint32_t mask, std::uint32_t window,
                    const char* type, std::uint32_t first);
-  // A property's 32-bit items, or its bytes for an 8-bit one; empty when it is not set.
-  std::vector<std::uint32_t> cardinals(std::uint32_t window, const char* name);
+  // A property's bytes for an 8-bit one; empty when it is not set.
   std::string bytes(std::uint32_t window, std::uint32_t property);
   bool viewable(std::uint32_t window);
   [[nodiscard]] std::vector<std::uint32_t> clients();
@@ -133,6 +165,11 @@ class XWatch {
   std::map<std::uint32_t, std::uint32_t> clientOfFrame_;
   std::deque<ManagedWindow> mapped_;
   std::map<std::uint32_t, std::vector<Drawing>> drawings_;
+  std::map<std::uint32_t, std::vector<Clock::time_point>> configured_;
+  // The window selections are converted to, made when first needed, and what came back.
+  std::uint32_t requestor_ = 0;
+  bool selectionNotified_ = false;
+  std::uint32_t selectionProperty_ = 0;
   std::map<std::uint32_t, Key> keys_;
 };
 

@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <signal.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -45,22 +46,25 @@ TEST_F(LookupProgramTest, KeepsInputOrderWithJobs) {
   const std::vector<std::string> numbers = distinctNumbers(4);
   std::atomic<int> othersAnswered{0};
   Gate gate;
-  ConcurrentServer server([&](const std::string& number) {
-    if (number == numbers[1]) {
-      gate.pass();
-    } else if (number != numbers[0]) {
-      if (++othersAnswered == 2) gate.open();
-    }
-    return answerFor(number);
-  });
-  writeSettings(kCode, server.address());
+  kit::LoopbackServer server(
+      [&](const std::string& request) {
+        const std::string number = cardNumberOf(request);
+        if (number == numbers[1]) {
+          gate.pass();
+        } else if (number != numbers[0]) {
+          if (++othersAnswered == 2) gate.open();
+        }
+        return kit::Reply{answerFor(number)};
+      },
+      kit::LoopbackServer::Serving::Concurrently);
+  writeSettings(kCode, server.url(""));
   std::vector<std::string> arguments = {"--json", "--any", "--jobs", "3"};
   arguments.insert(arguments.end(), numbers.begin(), numbers.end());
   const Outcome outcome = run(arguments);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(printedNumbers(outcome.out), numbers);
   // It really ran them at once: the last two were answered before the second.
-  const std::vector<std::string> asked = server.numbers();
+  const std::vector<std::string> asked = numbersAsked(server);
   ASSERT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked[0], numbers[0]);
 }
@@ -211,26 +215,30 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
     SCOPED_TRACE(row.name);
     const std::vector<std::string> numbers = distinctNumbers(6);
     Gate gate;
-    ConcurrentServer server([&](const std::string& number) {
-      if (number != numbers[0]) gate.pass();
-      return answerFor(number);
-    });
-    writeSettings(kCode, server.address());
+    kit::LoopbackServer server(
+        [&](const std::string& request) {
+          const std::string number = cardNumberOf(request);
+          if (number != numbers[0]) gate.pass();
+          return kit::Reply{answerFor(number)};
+        },
+        kit::LoopbackServer::Serving::Concurrently);
+    writeSettings(kCode, server.url(""));
     std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--jobs", "2"};
     arguments.insert(arguments.end(), numbers.begin(), numbers.end());
     kit::ChildProcess program;
     const std::string err = folder_.filePath("err");
     ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"), err));
     // The first is answered at once; then two are held under way.
-    ASSERT_TRUE(kit::waitFor([&] { return server.numbers().size() == 3; }, 20s));
+    ASSERT_TRUE(kit::waitFor([&] { return server.requests().size() == 3; }, 20s,
+                             "three lookups, two of them held"));
     kill(program.pid(), row.signal);
-    EXPECT_TRUE(kit::waitFor(
-        [&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s));
+    kit::waitFor([&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s,
+                 "the program to say it was interrupted");
     gate.open();
     int status = -1;
     ASSERT_TRUE(program.waitExit(30s, status));
     EXPECT_EQ(status, row.status);
-    EXPECT_EQ(server.numbers().size(), 3u) << "no lookup after the interrupt";
+    EXPECT_EQ(server.requests().size(), 3u) << "no lookup after the interrupt";
     EXPECT_EQ(printedNumbers(kit::readFile(folder_.filePath("out"))),
               std::vector<std::string>(numbers.begin(), numbers.begin() + 3));
     const std::string said = kit::readFile(err);
@@ -250,20 +258,25 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
 TEST_F(LookupProgramTest, ASecondInterruptEndsTheRunAtOnce) {
   const std::vector<std::string> numbers = distinctNumbers(4);
   Gate gate;
-  ConcurrentServer server([&](const std::string& number) {
-    if (number != numbers[0]) gate.pass();
-    return answerFor(number);
-  });
-  writeSettings(kCode, server.address());
+  kit::LoopbackServer server(
+      [&](const std::string& request) {
+        const std::string number = cardNumberOf(request);
+        if (number != numbers[0]) gate.pass();
+        return kit::Reply{answerFor(number)};
+      },
+      kit::LoopbackServer::Serving::Concurrently);
+  writeSettings(kCode, server.url(""));
   std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--jobs", "2"};
   arguments.insert(arguments.end(), numbers.begin(), numbers.end());
   kit::ChildProcess program;
   const std::string err = folder_.filePath("err");
   ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"), err));
-  ASSERT_TRUE(kit::waitFor([&] { return server.numbers().size() == 3; }, 20s));
+  ASSERT_TRUE(kit::waitFor([&] { return server.requests().size() == 3; }, 20s,
+                           "three lookups, two of them held"));
   kill(program.pid(), SIGINT);
-  ASSERT_TRUE(kit::waitFor(
-      [&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s));
+  ASSERT_TRUE(
+      kit::waitFor([&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s,
+                   "the program to say it was interrupted"));
   kill(program.pid(), SIGINT);
   int status = -1;
   // Well before the server's held answers would come (the gate holds them for 20 s).
@@ -282,11 +295,14 @@ TEST_F(LookupProgramTest, ASecondInterruptEndsTheRunAtOnce) {
 TEST_F(LookupProgramTest, RunsAheadOfTheOutputByABoundedAmount) {
   const std::vector<std::string> numbers = distinctNumbers(100);
   Gate gate;
-  ConcurrentServer server([&](const std::string& number) {
-    if (number == numbers[1]) gate.pass();
-    return answerFor(number);
-  });
-  writeSettings(kCode, server.address());
+  kit::LoopbackServer server(
+      [&](const std::string& request) {
+        const std::string number = cardNumberOf(request);
+        if (number == numbers[1]) gate.pass();
+        return kit::Reply{answerFor(number)};
+      },
+      kit::LoopbackServer::Serving::Concurrently);
+  writeSettings(kCode, server.url(""));
   std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--any", "--jobs", "2"};
   arguments.insert(arguments.end(), numbers.begin(), numbers.end());
   kit::ChildProcess program;
@@ -294,15 +310,17 @@ TEST_F(LookupProgramTest, RunsAheadOfTheOutputByABoundedAmount) {
                             folder_.filePath("err")));
   // The first, the slow one, and answers held for 16 x 2 less the one under way.
   constexpr std::size_t kBound = 2 + 16 * 2 - 1;
-  ASSERT_TRUE(kit::waitFor([&] { return server.numbers().size() >= kBound; }, 20s))
-      << server.numbers().size();
-  EXPECT_FALSE(kit::waitFor([&] { return server.numbers().size() > kBound; }, 1s))
-      << server.numbers().size() << " lookups while one was held";
+  ASSERT_TRUE(kit::waitFor([&] { return server.requests().size() >= kBound; }, 20s,
+                           std::to_string(kBound) + " lookups while one is held",
+                           [&] { return std::to_string(server.requests().size()) + " came"; }));
+  // Waiting for what must not come: the plain poll, which gives up without failing.
+  EXPECT_FALSE(kit::waitFor([&] { return server.requests().size() > kBound; }, 1s))
+      << server.requests().size() << " lookups while one was held";
   gate.open();
   int status = -1;
   ASSERT_TRUE(program.waitExit(30s, status));
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(server.numbers().size(), numbers.size());
+  EXPECT_EQ(server.requests().size(), numbers.size());
   EXPECT_EQ(printedNumbers(kit::readFile(folder_.filePath("out"))), numbers);
 }
 

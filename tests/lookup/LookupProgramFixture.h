@@ -2,31 +2,24 @@
 
 // The real idcard-lookup against the stand-in service or a loopback server, configured by a
 // settings file in a folder of its own.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/Gate.h"
+#include "tests/kit/LoopbackServer.h"
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/WaitOrFail.h"
 
 namespace idq::lookuptest {
 
@@ -79,107 +72,14 @@ inline std::string httpReply(int status, const std::string& body,
          "Connection: close\r\n\r\n" + body;
 }
 
-// An HTTP server on 127.0.0.1 that serves each connection on a thread of its own, so that
-// several lookups are under way at once and the handler may hold one answer back while it
-// gives others. Every wait is bounded; the destructor stops it.
-class ConcurrentServer {
- public:
-  // Gives the whole reply for a request's card number.
-  using Handler = std::function<std::string(const std::string& cardNumber)>;
+// The card numbers a loopback server was asked for, in the order the requests came.
+inline std::vector<std::string> numbersAsked(const kit::LoopbackServer& server) {
+  std::vector<std::string> numbers;
+  for (const std::string& request : server.requests()) numbers.push_back(cardNumberOf(request));
+  return numbers;
+}
 
-  explicit ConcurrentServer(Handler handler) : handler_(std::move(handler)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 64) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptAll(); });
-  }
-  ~ConcurrentServer() {
-    stopping_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    for (std::thread& connection : connections_) connection.join();
-    if (listener_ >= 0) close(listener_);
-  }
-  ConcurrentServer(const ConcurrentServer&) = delete;
-  ConcurrentServer& operator=(const ConcurrentServer&) = delete;
-
-  [[nodiscard]] std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  // The card numbers asked for, in the order the requests came.
-  [[nodiscard]] std::vector<std::string> numbers() const {
-    const std::lock_guard lock(mutex_);
-    return numbers_;
-  }
-  [[nodiscard]] std::size_t answered() const { return answered_.load(); }
-
- private:
-  void acceptAll() {
-    while (!stopping_) {
-      pollfd watched{listener_, POLLIN, 0};
-      if (poll(&watched, 1, 50) <= 0) continue;
-      const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection >= 0) connections_.emplace_back([this, connection] { serve(connection); });
-    }
-  }
-
-  void serve(int connection) {
-    const timeval limit{10, 0};
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      request.append(buffer, static_cast<std::size_t>(got));
-    }
-    const std::string number = cardNumberOf(request);
-    {
-      const std::lock_guard lock(mutex_);
-      numbers_.push_back(number);
-    }
-    const std::string reply = handler_(number);
-    (void)!send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-    ++answered_;
-    close(connection);
-  }
-
-  Handler handler_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<std::size_t> answered_{0};
-  mutable std::mutex mutex_;
-  std::vector<std::string> numbers_;
-  std::thread acceptor_;
-  std::vector<std::thread> connections_;
-};
-
-// A gate the server's handler waits at (at most 20 s) until the test opens it.
-class Gate {
- public:
-  void open() {
-    {
-      const std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-  void pass() {
-    std::unique_lock lock(mutex_);
-    opened_.wait_for(lock, 20s, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using kit::Gate;
 
 struct Outcome {
   int status = -1;
@@ -199,7 +99,8 @@ class LookupProgramTest : public ::testing::Test {
 
   // Starts the stand-in with the switches and points the settings at it.
   void startStandin(const std::vector<std::string>& switches = {}) {
-    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, switches));
+    ASSERT_TRUE(standin_.start(IDQ_STANDIN_PATH, folder_.path(), kCode, switches))
+        << "the stand-in did not report its port within 10 s";
     writeSettings(kCode, standin_.address());
   }
 

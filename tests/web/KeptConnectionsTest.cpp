@@ -1,10 +1,5 @@
 // How many connections the process keeps between rounds of requests made at once.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kit/LoopbackServer.h"
 #include "web/WebRequest.h"
 
 namespace idq {
@@ -23,70 +19,12 @@ using namespace std::chrono_literals;
 
 constexpr int kDefaultKept = 8;
 
-// A keep-alive HTTP server on 127.0.0.1 that holds each answer until `together` requests are
-// waiting (or a second has passed), so that that many requests are under way at once, each
-// on a connection of its own. Counts the connections it accepts. Every wait is bounded.
-class RoundServer {
+// Rounds of `together` requests: each answer is held until all of the round are waiting, so
+// that that many are under way at once, each on a connection of its own. A round that does
+// not fill within 10 s fails the test and is let go.
+class Rounds {
  public:
-  explicit RoundServer(int together) : together_(together) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener_, 64) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptAll(); });
-  }
-  ~RoundServer() {
-    stopping_ = true;
-    released_.notify_all();
-    if (acceptor_.joinable()) acceptor_.join();
-    for (std::thread& connection : connections_) connection.join();
-    if (listener_ >= 0) close(listener_);
-  }
-  RoundServer(const RoundServer&) = delete;
-  RoundServer& operator=(const RoundServer&) = delete;
-
-  [[nodiscard]] std::string url() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/q";
-  }
-  [[nodiscard]] int accepted() const { return accepted_.load(); }
-
- private:
-  void acceptAll() {
-    while (!stopping_) {
-      pollfd waiting{listener_, POLLIN, 0};
-      if (poll(&waiting, 1, 50) <= 0) continue;
-      const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
-      ++accepted_;
-      connections_.emplace_back([this, connection] { serve(connection); });
-    }
-  }
-
-  void serve(int connection) {
-    std::string pending;
-    char buffer[4096];
-    while (!stopping_) {
-      pollfd waiting{connection, POLLIN, 0};
-      if (poll(&waiting, 1, 50) <= 0) continue;
-      const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      pending.append(buffer, static_cast<std::size_t>(got));
-      const std::size_t end = pending.find("\r\n\r\n");
-      if (end == std::string::npos) continue;
-      pending.erase(0, end + 4);
-      waitForTheRound();
-      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-      if (send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) break;
-    }
-    close(connection);
-  }
+  explicit Rounds(int together) : together_(together) {}
 
   void waitForTheRound() {
     std::unique_lock lock(mutex_);
@@ -97,27 +35,27 @@ class RoundServer {
       released_.notify_all();
       return;
     }
-    released_.wait_for(lock, 1s, [&] { return round_ != round || stopping_; });
-    // A round that never filled up is let go all the same.
-    if (round_ == round) {
-      waiting_ = 0;
-      ++round_;
-      released_.notify_all();
-    }
+    if (released_.wait_for(lock, 10s, [&] { return round_ != round; })) return;
+    ADD_FAILURE() << "gave up after 10 s waiting for " << together_ << " requests at once; "
+                  << waiting_ << " came";
+    waiting_ = 0;
+    ++round_;
+    released_.notify_all();
   }
 
+ private:
   const int together_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> accepted_{0};
   std::mutex mutex_;
   std::condition_variable released_;
   int waiting_ = 0;
   int round_ = 0;
-  std::thread acceptor_;
-  std::vector<std::thread> connections_;
 };
+
+// A keep-alive server that answers each request once its round is full.
+kit::Reply roundAnswer(Rounds& rounds) {
+  rounds.waitForTheRound();
+  return {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, kit::Reply::Then::KeepOpen};
+}
 
 TEST(KeptConnectionsTest, RoundsOfRequestsAtOnceKeepAsManyAsSet) {
   constexpr int kAtOnce = 4;
@@ -137,21 +75,23 @@ TEST(KeptConnectionsTest, RoundsOfRequestsAtOnceKeepAsManyAsSet) {
     // Shares kept from an earlier row go now; each row talks to a server of its own.
     SetKeptConnections(0);
     SetKeptConnections(row.kept);
-    const RoundServer server(kAtOnce);
+    Rounds rounds(kAtOnce);
+    const kit::LoopbackServer server([&](const std::string&) { return roundAnswer(rounds); },
+                                     kit::LoopbackServer::Serving::Concurrently);
     int answered = 0;
     for (int round = 0; round < kRounds; ++round) {
       std::atomic<int> good{0};
       std::vector<std::thread> requests;
       for (int i = 0; i < kAtOnce; ++i) {
         requests.emplace_back([&] {
-          if (WebRequest(Text(server.url())) == Bytes(std::string_view("ok"))) ++good;
+          if (WebRequest(Text(server.url("/q"))) == Bytes(std::string_view("ok"))) ++good;
         });
       }
       for (std::thread& request : requests) request.join();
       answered += good;
     }
     EXPECT_EQ(answered, kAtOnce * kRounds);
-    EXPECT_EQ(server.accepted(), row.connections);
+    EXPECT_EQ(server.connectionCount(), row.connections);
   }
   SetKeptConnections(kDefaultKept);
 }
