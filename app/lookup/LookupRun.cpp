@@ -17,6 +17,7 @@
 
 #include "app/batch/BatchPlan.h"
 #include "app/batch/BatchRun.h"
+#include "app/batch/ListResults.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupWords.h"
 #include "app/query/CardNumber.h"
@@ -144,31 +145,6 @@ class RunOutput {
 };
 
 enum class Stop { No, GaveNothing, CodeRefused, Silent, OutputFailed, Interrupted };
-
-// What a table's row gets in the columns added to it.
-struct RowResult {
-  MessageId result = MessageId::ResultNotYet;
-  std::vector<Text> values;
-  std::string note;
-};
-
-MessageId resultOf(QueryEnd end) {
-  switch (end) {
-    case QueryEnd::Shown:
-      return MessageId::ResultShown;
-    case QueryEnd::Heading:
-      return MessageId::ResultHeading;
-    case QueryEnd::Notice:
-      return MessageId::ResultNothing;
-    case QueryEnd::Failed:
-      return MessageId::ResultFailed;
-  }
-  return MessageId::ResultFailed;
-}
-
-bool endsWith(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // The answers as the terminal gets them: in input order, each block written once it and all
 // before it are done, with the counts of the summary.
@@ -372,46 +348,9 @@ class Batch final : public BatchEvents {
     return resultBlock(CardQueryAnswerText(values));
   }
 
-  // The table as it came, every row in its order with its cells as they were, and the result
-  // columns at the right; written whole, or not at all.
   bool writeTable() const {
-    const Table& table = *options_.table;
-    std::size_t width = 0;
-    for (const auto& row : table.rows) width = std::max(width, row.size());
-    static constexpr MessageId kHeadings[] = {
-        MessageId::ColumnResult,   MessageId::ColumnCardNumber, MessageId::ColumnSex,
-        MessageId::ColumnAge,      MessageId::ColumnBirthday,   MessageId::ColumnProvince,
-        MessageId::ColumnCity,     MessageId::ColumnRegion,     MessageId::ColumnPlace,
-        MessageId::ColumnPostcode, MessageId::ColumnNote};
-    const auto textCell = [](std::string text) {
-      Cell cell;
-      cell.kind = text.empty() ? CellKind::Empty : CellKind::Text;
-      cell.text = std::move(text);
-      return cell;
-    };
-    std::vector<std::vector<Cell>> rows;
-    rows.reserve(table.rows.size() + 1);
-    std::vector<Cell> header;
-    if (options_.column.header) header = table.rows.front();
-    header.resize(width);
-    for (const MessageId id : kHeadings) header.push_back(textCell(words_.text(id)));
-    rows.push_back(std::move(header));
-    const std::size_t first = options_.column.header ? 1 : 0;
-    for (std::size_t i = first; i < table.rows.size(); ++i) {
-      std::vector<Cell> row = table.rows[i];
-      row.resize(width);
-      const RowResult& result = results_[i - first];
-      row.push_back(textCell(words_.text(result.result)));
-      for (std::size_t field = 0; field < kCardQueryFieldCount; ++field) {
-        row.push_back(textCell(field < result.values.size() ? gbkToUtf8(result.values[field].view())
-                                                            : std::string()));
-      }
-      row.push_back(textCell(result.note));
-      rows.push_back(std::move(row));
-    }
-    return endsWith(options_.outputPath, ".csv") || endsWith(options_.outputPath, ".CSV")
-               ? writeCsv(options_.outputPath, rows)
-               : writeXlsx(options_.outputPath, rows);
+    return writeResults(options_.outputPath,
+                        resultRows(*options_.table, options_.column, results_, words_.catalogue()));
   }
 
   void countEnd(QueryEnd end) {
