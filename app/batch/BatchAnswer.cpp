@@ -1,6 +1,7 @@
 #include "app/batch/BatchAnswer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "text/CodePage.h"
 
@@ -19,6 +20,16 @@ BatchAnswer::BatchAnswer(const QueryOutcome& outcome, const std::vector<Text>& v
     values_.append(value.view());
   }
   values_.shrink_to_fit();
+}
+
+BatchAnswer BatchAnswer::fromParts(QueryEnd end, int status, std::string failureUtf8,
+                                   const std::vector<Text>& values) {
+  QueryOutcome outcome;
+  outcome.end = end;
+  outcome.status = status;
+  BatchAnswer answer(outcome, values);
+  if (end == QueryEnd::Failed) answer.failure_ = std::move(failureUtf8);
+  return answer;
 }
 
 std::vector<Text> BatchAnswer::values() const {

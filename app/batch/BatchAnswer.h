@@ -16,6 +16,10 @@ class BatchAnswer {
  public:
   BatchAnswer() = default;
   BatchAnswer(const QueryOutcome& outcome, const std::vector<Text>& values);
+  // Made again from what the accessors give, as a journal keeps it: the failure (UTF-8) counts
+  // only when failed and the values only when shown.
+  [[nodiscard]] static BatchAnswer fromParts(QueryEnd end, int status, std::string failureUtf8,
+                                             const std::vector<Text>& values);
 
   [[nodiscard]] QueryEnd end() const { return end_; }
   [[nodiscard]] int status() const { return status_; }
