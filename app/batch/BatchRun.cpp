@@ -52,12 +52,14 @@ class Run {
       }
       if (blind || (watched[1].revents & POLLIN) != 0) {
         for (WorkerPool::Done& done : pool.takeDone()) answered(done);
+        events_.settled();
       }
     }
     // A number waiting for a busy service ends with its last answer.
     for (const std::size_t number : schedule_.waiting()) {
       events_.done(number, waitingAnswers_[number]);
     }
+    events_.settled();
     return stopped_ ? BatchEnd::Stopped : BatchEnd::Finished;
   }
 
@@ -98,6 +100,7 @@ class Run {
     for (const std::size_t number : schedule_.waiting()) {
       events_.done(number, waitingAnswers_[number]);
     }
+    events_.settled();
     return BatchEnd::Abandoned;
   }
 

@@ -28,6 +28,9 @@ class BatchEvents {
   // A number's final answer. False stops the run: no further lookup starts, those under way
   // are waited for.
   virtual bool done(std::size_t number, const BatchAnswer& answer) = 0;
+  // The answers that came together have all been given to done(): a moment to keep them
+  // together (one write to disk for the lot).
+  virtual void settled() {}
   // The stop descriptor can be read: what to do about it.
   enum class StopRequest { None, AfterThoseUnderWay, Now };
   virtual StopRequest stopRequested() { return StopRequest::None; }

@@ -13,10 +13,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "app/batch/BatchPlan.h"
 #include "app/batch/BatchRun.h"
+#include "app/batch/Journal.h"
 #include "app/batch/ListResults.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupWords.h"
@@ -166,6 +168,19 @@ class Batch final : public BatchEvents {
             }),
         sent_(plan_.distinct().size(), false) {
     if (!options.outputPath.empty()) results_.resize(inputs.size());
+    for (std::size_t distinct = 0; distinct < plan_.distinct().size(); ++distinct) {
+      const std::uint32_t entry = plan_.distinct()[distinct];
+      if (options.journal != nullptr) {
+        const auto kept = options.journal->answers().find(inputs[entry].number);
+        if (kept != options.journal->answers().end()) {
+          answers_[entry] = kept->second;
+          ++held_;
+          ++fromJournal_;
+          continue;
+        }
+      }
+      toLookUp_.push_back(static_cast<std::uint32_t>(distinct));
+    }
   }
 
   int run(const Settings& settings, const FetchMaker& makeFetch) {
@@ -176,30 +191,34 @@ class Batch final : public BatchEvents {
     batchOptions.jobs = options_.jobs;
     batchOptions.stopDescriptor = signals.descriptor();
     signals_ = &signals;
-    const BatchEnd end =
-        runBatch(settings, plan_.distinct().size(), batchOptions, makeFetch, *this);
+    if (fromJournal_ > 0) {
+      output_.say(words_.text(MessageId::JournalUsed,
+                              {std::to_string(fromJournal_), options_.journal->path()}));
+    }
+    const BatchEnd end = runBatch(settings, toLookUp_.size(), batchOptions, makeFetch, *this);
     signals_ = nullptr;
     if (end == BatchEnd::Abandoned) stopWith(Stop::Interrupted);
     printReady();
     return finish();
   }
 
-  std::string numberOf(std::size_t number) override {
-    return inputs_[plan_.distinct()[number]].number;
-  }
+  std::string numberOf(std::size_t number) override { return inputs_[entryOf(number)].number; }
 
   // Until a block has reached standard output, one lookup at a time: where it cannot be
   // written (a full disk), no more than one paid answer is lost. After that, only so many
   // answers wait behind a slow lookup.
   bool mayStart(std::size_t /*number*/, int underWay) override {
+    // Into a file, with a journal, nothing paid can be lost to a failing output.
+    if (options_.journal != nullptr && !results_.empty()) return true;
     if (!output_.written()) return underWay == 0;
     return held_ + static_cast<std::size_t>(underWay) <
            static_cast<std::size_t>(kRunAheadPerJob) * static_cast<std::size_t>(options_.jobs);
   }
 
   void started(std::size_t number) override {
-    if (!sent_[number]) ++counts_.sent;
-    sent_[number] = true;
+    const std::size_t distinct = toLookUp_[number];
+    if (!sent_[distinct]) ++counts_.sent;
+    sent_[distinct] = true;
     ++underWay_;
   }
 
@@ -214,10 +233,29 @@ class Batch final : public BatchEvents {
       refusedStatus_ = answer.status();
       stopWith(Stop::CodeRefused);
     }
-    answers_[plan_.distinct()[number]] = answer;
-    ++held_;
-    printReady();
+    answers_[entryOf(number)] = answer;
+    // Only an answer worth having again is kept: a failure or an empty balance is tried anew.
+    if (options_.journal != nullptr &&
+        (answer.end() == QueryEnd::Shown || answer.end() == QueryEnd::Heading)) {
+      unrecorded_.emplace_back(inputs_[entryOf(number)].number, answer);
+    } else {
+      ++held_;
+      printReady();
+    }
     return stop_ == Stop::No;
+  }
+
+  void settled() override {
+    if (unrecorded_.empty()) return;
+    // On disk before it counts as done: printed or written only then.
+    if (options_.journal->record(unrecorded_)) {
+      for (const auto& [number, answer] : unrecorded_) recorded_.insert(number);
+    } else {
+      output_.say(words_.text(MessageId::JournalNotWritten, {options_.journal->path()}));
+    }
+    held_ += unrecorded_.size();
+    unrecorded_.clear();
+    printReady();
   }
 
   StopRequest stopRequested() override {
@@ -237,6 +275,10 @@ class Batch final : public BatchEvents {
   }
 
  private:
+  [[nodiscard]] std::uint32_t entryOf(std::size_t number) const {
+    return plan_.distinct()[toLookUp_[number]];
+  }
+
   void stopWith(Stop stop) {
     if (stop_ == Stop::No || stop == Stop::Interrupted) stop_ = stop;
   }
@@ -312,7 +354,7 @@ class Batch final : public BatchEvents {
     status_ = std::max(status_, statusOf(answer.end()));
     if (!results_.empty()) {
       results_[index] = {resultOf(answer.end()), answer.values(), note};
-      if (!repeat) ++printedAnswers_;
+      if (!repeat && answer.status() != 0) delivered_.insert(input.number);
       const std::size_t lastUse =
           std::max<std::size_t>(entry.first, plan_.entry(entry.first).lastRepeat);
       if (index == lastUse) answers_.erase(entry.first);
@@ -321,7 +363,7 @@ class Batch final : public BatchEvents {
     const bool written =
         output_.write(options_.form == OutputForm::Json ? json(jsonNumber, answer)
                                                         : gap + heading + block(answer));
-    if (written && !repeat) ++printedAnswers_;
+    if (written && !repeat && answer.status() != 0) delivered_.insert(input.number);
     // Once its last repeat is printed, an answer is needed no more.
     const std::size_t lastUse =
         std::max<std::size_t>(entry.first, plan_.entry(entry.first).lastRepeat);
@@ -346,6 +388,16 @@ class Batch final : public BatchEvents {
     std::vector<Text> values = answer.values();
     for (Text& value : values) value = visibleValue(value);
     return resultBlock(CardQueryAnswerText(values));
+  }
+
+  // Whether every row was delivered with a result that a later run would not look up again.
+  [[nodiscard]] bool everyRowFinal() const {
+    for (std::size_t index = 0; index < inputs_.size(); ++index) {
+      if (results_.empty() ? index >= next_ : results_[index].result == MessageId::ResultNotYet) {
+        return false;
+      }
+    }
+    return output_.failure().empty();
   }
 
   bool writeTable() const {
@@ -394,7 +446,14 @@ class Batch final : public BatchEvents {
       ++left;
     }
     counts_.notLookedUp = left;
-    counts_.lost = counts_.answered - printedAnswers_;
+    const auto lostOf = [this](bool delivered) {
+      std::size_t kept = recorded_.size();
+      if (delivered) {
+        for (const std::string& number : delivered_) kept += recorded_.count(number) == 0 ? 1 : 0;
+      }
+      return counts_.answered > kept ? counts_.answered - kept : 0;
+    };
+    counts_.lost = lostOf(true);
     output_.clearProgress();
     if (stop_ == Stop::GaveNothing && left > 0) {
       output_.say(words_.text(MessageId::StoppedWithNumbersLeft, {std::to_string(left)}));
@@ -407,7 +466,10 @@ class Batch final : public BatchEvents {
     if (!results_.empty() && !writeTable()) {
       output_.say(words_.text(MessageId::OutputNotWritten, {options_.outputPath}));
       status_ = std::max<int>(status_, kExitLookupFailed);
-      counts_.lost = counts_.answered;
+      counts_.lost = lostOf(false);
+    } else if (options_.journal != nullptr && left == 0 && stop_ == Stop::No && everyRowFinal()) {
+      // Every row has its final result where the user keeps it: the journal has done its work.
+      (void)options_.journal->remove();
     }
     if (stop_ == Stop::CodeRefused) status_ = std::max<int>(status_, kExitCodeRefused);
     if (stop_ == Stop::CodeRefused && left > 0) {
@@ -433,7 +495,6 @@ class Batch final : public BatchEvents {
   const SignalWatch* signals_ = nullptr;
   // Answers done and not yet printed.
   std::size_t held_ = 0;
-  std::size_t printedAnswers_ = 0;
   int underWay_ = 0;
   std::size_t next_ = 0;
   Stop stop_ = Stop::No;
@@ -442,6 +503,14 @@ class Batch final : public BatchEvents {
   int silent_ = 0;
   // A table's rows, when it is written back.
   std::vector<RowResult> results_;
+  // The distinct numbers to look up, those in the journal left out; and answers waiting to be
+  // written into it.
+  std::vector<std::uint32_t> toLookUp_;
+  std::size_t fromJournal_ = 0;
+  std::vector<std::pair<std::string, BatchAnswer>> unrecorded_;
+  std::unordered_set<std::string> recorded_;
+  // Answered numbers printed or written into the table.
+  std::unordered_set<std::string> delivered_;
   bool noticeShown_ = false;
   int status_ = kExitOk;
   LookupCounts counts_;

@@ -12,6 +12,7 @@
 
 namespace idq {
 
+class Journal;
 class LookupWords;
 class Settings;
 
@@ -27,6 +28,9 @@ struct LookupOptions {
   const Table* table = nullptr;
   NumberColumn column;
   std::string outputPath;
+  // The table's journal, open, or null: its answers are not paid for again, and each new one is
+  // on disk before it counts as done.
+  Journal* journal = nullptr;
 };
 
 // After this many lookups in a row that ended without an answer, the service is given up on.

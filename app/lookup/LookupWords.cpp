@@ -93,7 +93,6 @@ std::string LookupWords::summary(const LookupCounts& counts) const {
              MessageId::Summary,
              {n(counts.numbers), n(counts.shown), n(counts.heading), n(counts.refused),
               n(counts.repeats), n(counts.failed), n(counts.gaveNothing), n(counts.notLookedUp)}) +
-         "; " +
          catalogue_.text(MessageId::SummaryPaid,
                          {n(counts.distinct), n(counts.sent), n(counts.answered), n(counts.lost)});
 }

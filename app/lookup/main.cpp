@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/batch/BatchRun.h"
+#include "app/batch/Journal.h"
 #include "app/fetch/WebLookupFetch.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
@@ -184,6 +185,29 @@ int main(int argc, char** argv) {
   }
   if (settings.readableByOthers())
     say(words.text(idq::MessageId::SettingsReadableByOthers, {path}));
+
+  // A table's paid answers are kept as they come, so that a run stopped in any way pays for
+  // none of them again.
+  idq::Journal journal;
+  if (fromTable) {
+    (void)idq::removeOldJournals();
+    std::vector<std::string> column;
+    column.reserve(inputs.size());
+    for (const idq::LookupInput& input : inputs) {
+      column.push_back(input.cellFault == idq::NumberFault::NoNumber ? "" : input.number);
+    }
+    journal = idq::Journal::open(column);
+    if (journal.fault() == idq::JournalFault::InUse) {
+      say(words.text(idq::MessageId::JournalInUse, {journal.path()}));
+      return idq::kExitBadSettings;
+    }
+    if (journal.isOpen()) {
+      options.journal = &journal;
+    } else {
+      say(words.text(idq::MessageId::JournalUnusable,
+                     {journal.detail().empty() ? journal.path() : journal.detail()}));
+    }
+  }
 
   // The CA store loads while the first connection is made, and every job keeps its connection.
   idq::PrepareWebTrustFor(settings.baseAddress());
