@@ -1,6 +1,7 @@
 #include "json/ScriptControl.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "json/DocumentScript.h"
 #include "text/Ascii.h"
@@ -81,16 +82,21 @@ bool ScriptControl::invoke(int memberId, InvokeKind kind, std::span<const Varian
 }
 
 void registerScriptControlClass() {
-  registered = true;
   registerAutomationClass(ScriptControl::kClassName, []() -> std::shared_ptr<AutomationObject> {
     std::unique_ptr<ScriptHost> host = ScriptHost::create();
     if (!host) return nullptr;
     return std::make_shared<ScriptControl>(std::move(host));
   });
+  // Only once the class can be had: a document made meanwhile on another thread waits for it
+  // in ensureScriptControlClass instead of finding none.
+  registered = true;
 }
 
 void ensureScriptControlClass() {
-  if (!registered) registerScriptControlClass();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!registered) registerScriptControlClass();
+  });
 }
 
 }  // namespace idq

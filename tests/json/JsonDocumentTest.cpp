@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "json/JsonDocument.h"
@@ -31,6 +34,34 @@ class JsonDocumentTest : public testing::Test {
 Text globalType(JsonDocument& document, const char* name) {
   document.Clear();
   return document.GetText(concat("constructor.constructor('return typeof ", name, "')()"));
+}
+
+// The first documents of a process, made on several threads at once, each get an engine: none
+// finds the script control's class half registered (a lookup list's workers do this).
+int firstDocumentsOnThreadsAtOnce() {
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::atomic<int> parsed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      ++ready;
+      while (ready < kThreads) {
+      }
+      JsonDocument document;
+      if (document.Parse(Text("{\"a\":1}"))) ++parsed;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return parsed == kThreads ? 0 : 1;
+}
+
+TEST(JsonDocumentParse, FirstDocumentsOnManyThreadsAtOnceAllParse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EXIT(std::exit(firstDocumentsOnThreadsAtOnce()), ::testing::ExitedWithCode(0), "")
+        << "round " << round;
+  }
 }
 
 TEST(JsonDocumentParse, Values) {

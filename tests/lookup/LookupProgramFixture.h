@@ -110,6 +110,7 @@ class LookupProgramTest : public ::testing::Test {
 
   std::map<std::string, std::string> environment(const std::string& language) const {
     std::map<std::string, std::string> variables = {{"XDG_CONFIG_HOME", folder_.path() + "/config"},
+                                                    {"XDG_STATE_HOME", folder_.path() + "/state"},
                                                     {"LANG", language},
                                                     {"LC_ALL", ""},
                                                     {"LC_MESSAGES", ""}};
