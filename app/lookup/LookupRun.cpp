@@ -22,6 +22,7 @@
 #include "app/batch/ListResults.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupWords.h"
+#include "app/lookup/RunOutput.h"
 #include "app/query/CardNumber.h"
 #include "app/query/CardQuery.h"
 #include "app/query/ExitStatus.h"
@@ -43,11 +44,6 @@ int statusOf(QueryEnd end) {
       return kExitLookupFailed;
   }
   return kExitLookupFailed;
-}
-
-// A number as a block or a JSON line shows it: cut where it is too long to be one.
-std::string shownNumber(const std::string& number) {
-  return number.size() > kMaxNumberBytes ? number.substr(0, kMaxNumberBytes) + "..." : number;
 }
 
 // SIGINT and SIGTERM as a descriptor to poll, for as long as this lives; the threads started
@@ -82,68 +78,6 @@ class SignalWatch {
  private:
   sigset_t previous_{};
   int descriptor_ = -1;
-};
-
-// Standard output and standard error for a run: a progress line on a terminal's standard
-// error, cleared before anything else is written and drawn again after.
-class RunOutput {
- public:
-  RunOutput(std::FILE* out, std::FILE* err, std::size_t total)
-      : out_(out), err_(err), total_(total), progress_(isatty(fileno(err)) == 1) {}
-
-  // False, with why, once a write has failed: nothing more is written there.
-  bool write(const std::string& text) {
-    if (!failure_.empty()) return false;
-    clearProgress();
-    errno = 0;
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
-    if (!written) failure_ = std::strerror(errno != 0 ? errno : EIO);
-    written_ = written_ || written;
-    return written;
-  }
-  // Whether a write has reached standard output yet.
-  [[nodiscard]] bool written() const { return written_; }
-  [[nodiscard]] const std::string& failure() const { return failure_; }
-
-  void say(const std::string& line) {
-    clearProgress();
-    const std::string text = errorLine(line);
-    std::fwrite(text.data(), 1, text.size(), err_);
-    std::fflush(err_);
-  }
-  void sayRaw(const std::string& text) {
-    clearProgress();
-    std::fwrite(text.data(), 1, text.size(), err_);
-    std::fflush(err_);
-  }
-
-  void showProgress(std::size_t done) {
-    if (!progress_ || (shownWidth_ > 0 && done == shownDone_)) return;
-    clearProgress();
-    shownDone_ = done;
-    const std::string line = "\r" + std::to_string(done) + "/" + std::to_string(total_);
-    std::fwrite(line.data(), 1, line.size(), err_);
-    std::fflush(err_);
-    shownWidth_ = line.size() - 1;
-  }
-  void clearProgress() {
-    if (shownWidth_ == 0) return;
-    const std::string blank = "\r" + std::string(shownWidth_, ' ') + "\r";
-    std::fwrite(blank.data(), 1, blank.size(), err_);
-    std::fflush(err_);
-    shownWidth_ = 0;
-  }
-
- private:
-  std::FILE* out_;
-  std::FILE* err_;
-  std::size_t total_;
-  bool progress_;
-  std::size_t shownWidth_ = 0;
-  std::size_t shownDone_ = 0;
-  std::string failure_;
-  bool written_ = false;
 };
 
 enum class Stop { No, GaveNothing, CodeRefused, Silent, OutputFailed, Interrupted };
@@ -297,7 +231,7 @@ class Batch final : public BatchEvents {
         break;
       }
     }
-    output_.showProgress(next_);
+    output_.showProgress(next_, counts_.answered);
   }
 
   void print(std::size_t index) {
@@ -516,13 +450,6 @@ class Batch final : public BatchEvents {
   LookupCounts counts_;
 };
 
-int today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
-
 }  // namespace
 
 int runLookups(const Settings& settings, const std::vector<LookupInput>& inputs,
@@ -531,30 +458,6 @@ int runLookups(const Settings& settings, const std::vector<LookupInput>& inputs,
   RunOutput output(out, err, inputs.size());
   Batch batch(inputs, options, words, output);
   return batch.run(settings, makeFetch);
-}
-
-int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const LookupWords& words,
-              std::FILE* out, std::FILE* err) {
-  RunOutput output(out, err, inputs.size());
-  const int day = today();
-  int status = kExitOk;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const LookupInput& input = inputs[i];
-    const NumberCheck check = checkNumber(input.number, day);
-    if (!check.valid) status = kExitSomeShowedTheHeading;
-    const std::string number = shownNumber(input.number);
-    const std::string_view reason = faultWord(check.fault);
-    const bool written = output.write(
-        form == OutputForm::Json
-            ? checkJson({number, input.line}, check, reason, words.refusal(check.fault))
-            : (i > 0 ? "\n" : "") + words.numberHeading(visibleText(number), input.line, false) +
-                  words.checkLines(check));
-    if (!written) {
-      output.say(words.text(MessageId::OutputFailed, {output.failure()}));
-      return kExitLookupFailed;
-    }
-  }
-  return status;
 }
 
 }  // namespace idq
