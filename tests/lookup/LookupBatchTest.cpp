@@ -193,9 +193,9 @@ TEST_F(LookupProgramTest, ShowsProgressOnlyOnATerminal) {
   close(terminal);
   EXPECT_EQ(onTerminal.status, 0);
   EXPECT_NE(shown.find("\r0/2"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\r2/2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r2/2 +2"), std::string::npos) << "rows done of all, answers paid" << shown;
   // Cleared before the summary.
-  EXPECT_NE(shown.find("\r   \ridcard-lookup: 2 numbers: 2 shown"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r      \ridcard-lookup: 2 numbers: 2 shown"), std::string::npos) << shown;
 
   const Outcome inFile = run({kBeijing, kShenzhen});
   EXPECT_EQ(inFile.err.find('\r'), std::string::npos) << inFile.err;
