@@ -15,6 +15,7 @@
 
 #include "app/batch/JournalFolder.h"
 #include "app/batch/JournalFormat.h"
+#include "app/settings/FileSizeSignal.h"
 
 namespace idq {
 namespace {
@@ -43,34 +44,6 @@ bool readAll(int descriptor, std::string& bytes) {
     offset += static_cast<std::uint64_t>(got);
   }
 }
-
-// While it lives, a write past the file-size limit fails with EFBIG in this thread instead of
-// ending the program by SIGXFSZ; a signal it caused is taken away before the mask is restored.
-// FIXME: the settings file's save holds the signal the same way; one owner for both.
-class FileSizeSignalHeld {
- public:
-  FileSizeSignalHeld() {
-    sigemptyset(&signal_);
-    sigaddset(&signal_, SIGXFSZ);
-    held_ = pthread_sigmask(SIG_BLOCK, &signal_, &previous_) == 0;
-  }
-  ~FileSizeSignalHeld() {
-    if (!held_) return;
-    const int error = errno;
-    const timespec now{};
-    while (sigtimedwait(&signal_, nullptr, &now) == SIGXFSZ) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    errno = error;
-  }
-  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
-  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
-
- private:
-  sigset_t signal_{};
-  sigset_t previous_{};
-  bool held_ = false;
-};
 
 // Locks the file for this run alone; false when another run holds it.
 bool lockAlone(int descriptor) {

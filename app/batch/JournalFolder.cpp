@@ -8,18 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/settings/TrustedFile.h"
+
 namespace idq {
 namespace {
 
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-std::string parentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 JournalFolder::Opened failed(JournalFault fault, std::string detail) {
@@ -36,32 +32,6 @@ void syncFolder(const std::string& path) {
 
 bool writableByOthers(const struct stat& status) {
   return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-std::string realPathOf(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return {};
-  std::string result = real;
-  std::free(real);
-  return result;
-}
-
-// Whoever can change a folder on the way can put another journal in its place, or read one
-// through a link of their own: each folder above, up to "/", must be the user's or root's and
-// writable by nobody else, save a sticky one over an entry of the user's own, which only its
-// owner can rename or remove. The folder at fault, or empty.
-std::string untrustedFolderAbove(const std::string& realFolder, uid_t ownerBelow) {
-  std::string folder = realFolder;
-  while (folder != "/") {
-    folder = parentOf(folder);
-    struct stat status {};
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return folder;
-    const bool owned = status.st_uid == geteuid() || status.st_uid == 0;
-    const bool stickyOverOwn = (status.st_mode & S_ISVTX) != 0 && ownerBelow == geteuid();
-    if (!owned || (writableByOthers(status) && !stickyOverOwn)) return folder;
-    ownerBelow = status.st_uid;
-  }
-  return {};
 }
 
 }  // namespace
@@ -89,7 +59,7 @@ JournalFolder::Opened JournalFolder::make(const std::string& path) {
       }
       // Exactly 0700 whatever the umask; mkdir never gives more.
       chmod(part.c_str(), 0700);
-      syncFolder(parentOf(part));
+      syncFolder(folderOf(part));
     }
     if (slash == std::string::npos) break;
   }
@@ -105,9 +75,13 @@ JournalFolder::Opened JournalFolder::open(const std::string& path) {
     opened = failed(JournalFault::CannotOpen, std::strerror(errno));
   } else if (status.st_uid == geteuid() && !writableByOthers(status)) {
     const std::string real = realPathOf(path);
-    const std::string above = real.empty() ? path : untrustedFolderAbove(real, status.st_uid);
-    if (above.empty()) return {descriptor, JournalFault::None, {}};
-    opened.detail = above;
+    // The same walk as the settings file's: whoever can change a folder on the way could put
+    // another journal in its place.
+    const SettingsProblem above = real.empty() ? SettingsProblem{SettingsFault::FolderOwnedByOthers,
+                                                                 SettingsKey::None, "", path}
+                                               : folderChainFault(folderOf(real), status.st_uid);
+    if (above.isNone()) return {descriptor, JournalFault::None, {}};
+    opened.detail = above.detail;
   }
   close(descriptor);
   return opened;
