@@ -45,7 +45,18 @@ std::vector<LookupInput> readInputLines(std::FILE* stream) {
   std::vector<LookupInput> inputs;
   LineNumber number;
   int line = 1;
-  for (int c = std::getc(stream);; c = std::getc(stream)) {
+  // A byte order mark, as editors on Windows save one, belongs to no number; anything else
+  // read while looking for one is read again as the stream's own.
+  int pending[3] = {std::getc(stream), EOF, EOF};
+  int kept = 1;
+  if (pending[0] == 0xEF) {
+    pending[kept++] = std::getc(stream);
+    if (pending[1] == 0xBB) pending[kept++] = std::getc(stream);
+    if (kept == 3 && pending[2] == 0xBF) kept = 0;
+  }
+  int replayed = 0;
+  const auto next = [&] { return replayed < kept ? pending[replayed++] : std::getc(stream); };
+  for (int c = next();; c = next()) {
     if (c == EOF || c == '\n') {
       std::string taken = number.take();
       if (!taken.empty()) inputs.push_back({std::move(taken), line, 0});

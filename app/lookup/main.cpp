@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,6 +177,12 @@ int main(int argc, char** argv) {
 
   if (check) return idq::runChecks(inputs, options.form, words, stdout, stderr);
 
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if ((configHome == nullptr || configHome[0] != '/') && (home == nullptr || home[0] == '\0')) {
+    say(words.text(idq::MessageId::NoConfigHome));
+    return idq::kExitBadSettings;
+  }
   const std::string path = idq::Settings::defaultPath();
   const idq::Settings settings = idq::Settings::read(path);
   // Never a prompt: a script may be running it.

@@ -191,5 +191,22 @@ TEST_F(LookupProgramTest, AStoppedRunRunAgainPaysForNoNumberTwice) {
       << "the journal stays once every row has its result";
 }
 
+// With neither variable that places the settings file, the message says so instead of naming a
+// file under "/".
+TEST_F(LookupProgramTest, SaysWhenNeitherConfigFolderIsSet) {
+  kit::ChildProcess program;
+  std::map<std::string, std::string> variables = environment("C.UTF-8");
+  variables["XDG_CONFIG_HOME"] = "";
+  variables["HOME"] = "";
+  ASSERT_TRUE(program.start({IDQ_LOOKUP_PATH, kBeijing}, variables, folder_.filePath("out"),
+                            folder_.filePath("err")));
+  int status = -1;
+  ASSERT_TRUE(program.waitExit(30s, status));
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(kit::readFile(folder_.filePath("err")),
+            "idcard-lookup: neither XDG_CONFIG_HOME nor HOME is set, so there is no settings file "
+            "to read\n");
+}
+
 }  // namespace
 }  // namespace idq::lookuptest

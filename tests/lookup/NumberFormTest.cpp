@@ -120,6 +120,34 @@ TEST(LookupInputTest, ReadsOneNumberPerLineWithItsLine) {
   EXPECT_EQ(inputs[4].number, "last");
   EXPECT_EQ(inputs[4].line, 7);
 
+  // A byte order mark before the first number belongs to no number; bytes that only begin like
+  // one stay the number's.
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string first;
+  } marks[] = {
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "110101199003071233\n",
+       "110101199003071233"},
+      {"two bytes of one",
+       "\xEF\xBB"
+       "1\n",
+       "\xEF\xBB"
+       "1"},
+      {"its first byte, then a line end", "\xEF\n2\n", "\xEF"},
+      {"nothing else", "\xEF\xBB\xBF", ""},
+  };
+  for (const auto& row : marks) {
+    SCOPED_TRACE(row.name);
+    std::FILE* marked = fmemopen(const_cast<char*>(row.bytes.data()), row.bytes.size(), "r");
+    ASSERT_NE(marked, nullptr);
+    const std::vector<LookupInput> read = readInputLines(marked);
+    std::fclose(marked);
+    EXPECT_EQ(read.empty() ? std::string() : read.front().number, row.first);
+  }
+
   // Trailing blanks past the kept bytes do not make a number too long.
   const std::string padded = std::string(64, '8') + std::string(1000, ' ') + "\n";
   stream = fmemopen(const_cast<char*>(padded.data()), padded.size(), "r");
