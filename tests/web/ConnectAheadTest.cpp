@@ -4,6 +4,7 @@
 // the process's, so every case runs in a fresh process and says by its exit status what went
 // wrong.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +66,7 @@ class CountingFront {
   [[nodiscard]] std::string address(bool secure) const {
     return std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
   }
+  [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] int accepted() const { return accepted_.load(); }
   [[nodiscard]] int closedAtOnce() const { return closed_.load(); }
 
@@ -137,6 +140,24 @@ Reply keptReply(const std::string& body) {
       Reply::Then::KeepOpen};
 }
 
+// Whether this process holds a socket connected to the loopback port, each of them closed on
+// exec, so that no program it starts inherits the connection.
+bool connectedClosingOnExec(int port) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int descriptor = std::atoi(entry.path().filename().c_str());
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    if ((fcntl(descriptor, F_GETFD) & FD_CLOEXEC) == 0) return false;
+    ++found;
+  }
+  return found > 0;
+}
+
 // One lookup of the number at the service's address; whether it gave the service's answer.
 bool answered(const std::string& serviceAddress) {
   Text cookies;
@@ -178,6 +199,7 @@ int lookupTakesTheConnectionMadeAhead(bool secure) {
   if (!service.ready()) return 2;
   if (!ConnectWebAhead(Text(front.address(secure)))) return 3;
   if (!front.waitFor(&CountingFront::accepted, 1)) return 4;
+  if (!connectedClosingOnExec(front.port())) return 10;
   // Asked again while it stands, nothing more is opened.
   if (ConnectWebAhead(Text(front.address(secure)))) return 5;
   if (!service.server.requests().empty()) return 6;
