@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +14,8 @@
 #include <string_view>
 
 #include "text/Ascii.h"
-#include "web/Url.h"
 #include "web/WebCancel.h"
+#include "web/detail/ConnectAhead.h"
 #include "web/detail/SharePool.h"
 #include "web/detail/TrustStore.h"
 
@@ -60,8 +61,9 @@ using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
 // The transfer as curl_easy_perform runs it, on a multi handle of its own, but with a wait that
 // a cancel from another thread wakes at once; a cancelled transfer ends there. The connection
-// a finished transfer keeps is noted in `share` while the handle still holds it.
-CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share) {
+// a finished transfer keeps is noted in `share` while the handle still holds it, as going to
+// `key` unless a redirect took it elsewhere.
+CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share, const ConnectionKey& key) {
   if (cancel != nullptr && cancel->cancelled()) return CURLE_ABORTED_BY_CALLBACK;
   const MultiHandle multi(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
@@ -99,7 +101,12 @@ CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share) {
     }
   }
   if (cancel != nullptr) cancel->setWaker({});
-  if (done) share.noteConnection(easy);
+  if (done) {
+    long redirects = 0;
+    const bool elsewhere =
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK || redirects > 0;
+    share.noteConnection(easy, elsewhere ? ConnectionKey() : key);
+  }
   // Removed mid-way, the transfer's connection is closed, not kept.
   curl_multi_remove_handle(multi.get(), easy);
   return result;
@@ -176,6 +183,12 @@ struct CurlTransfer::State {
   bool headerBlockEnded = false;
   std::size_t bodyLimit = Bytes::kMaxLength;
   bool cut = false;
+
+  // Where the transfer connects when it goes direct; an empty host through a proxy.
+  ConnectionKey directKey;
+  std::chrono::milliseconds connectLimit{0};
+  // The socket connected ahead that was just handed to libcurl, until it is told so.
+  curl_socket_t handedSocket = CURL_SOCKET_BAD;
 
   bool connected = false;
   // Requests made, and the status lines seen up to the last one.
@@ -276,6 +289,29 @@ struct CurlTransfer::State {
     return CURL_PREREQFUNC_OK;
   }
 
+  // A new connection takes the socket connected ahead to the same place, when there is one,
+  // and otherwise a socket of its own that no child process inherits.
+  static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto* state = static_cast<State*>(user);
+    if (purpose == CURLSOCKTYPE_IPCXN && !state->directKey.host.empty()) {
+      const int taken = TakeConnectionAhead(state->directKey, address->family,
+                                            Clock::now() + state->connectLimit, state->cancel);
+      if (taken >= 0) {
+        state->handedSocket = taken;
+        return taken;
+      }
+    }
+    const int made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return made >= 0 ? made : CURL_SOCKET_BAD;
+  }
+
+  static int onSocketOptions(void* user, curl_socket_t socket, curlsocktype) {
+    auto* state = static_cast<State*>(user);
+    if (socket != state->handedSocket) return CURL_SOCKOPT_OK;
+    state->handedSocket = CURL_SOCKET_BAD;
+    return CURL_SOCKOPT_ALREADY_CONNECTED;
+  }
+
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadNow) {
     auto* state = static_cast<State*>(user);
     if (state->cancelled()) return 1;
@@ -304,11 +340,9 @@ CurlTransfer& CurlTransfer::operator=(CurlTransfer&& other) noexcept = default;
 
 bool CurlTransfer::open(const TransferTarget& target) {
   if (!state_ || state_->opened) return false;
-  if (!IsPlainHost(target.host)) return false;
-  if (target.port < 0 || target.port > 65535) return false;
   const bool secure = target.scheme == Scheme::Https;
-  // Port 0 stands for the scheme's own port.
-  const int port = target.port != 0 ? target.port : (secure ? 443 : 80);
+  const ConnectionKey key = ConnectionKeyOf(secure, target.host, target.port);
+  if (key.host.empty()) return false;
 
   initCurlOnce();
   auto share = std::make_unique<ShareLease>();
@@ -318,15 +352,16 @@ bool CurlTransfer::open(const TransferTarget& target) {
   CURL* handle = easy.get();
   State* state = state_.get();
 
-  const std::string url = std::string(secure ? "https://" : "http://") +
-                          std::string(target.host.view()) + ":" + std::to_string(port) +
-                          encodeObjectName(target.objectName.view());
+  const std::string url = std::string(secure ? "https://" : "http://") + key.host + ":" +
+                          std::to_string(key.port) + encodeObjectName(target.objectName.view());
   const std::string verb = verbOf(target.method);
   const bool follow = target.redirects == Redirects::Follow;
   state->stall = target.timeouts.stall;
   state->cancel = target.cancel;
   state->bodyLimit = std::min(target.bodyLimit, Bytes::kMaxLength);
   state->trustFailure = Text();
+  state->directKey = target.proxy.isEmpty() ? key : ConnectionKey();
+  state->connectLimit = target.timeouts.connect;
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -368,6 +403,10 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_WRITEDATA, static_cast<void*>(state));
   set(CURLOPT_HEADERFUNCTION, &State::onHeader);
   set(CURLOPT_HEADERDATA, static_cast<void*>(state));
+  set(CURLOPT_OPENSOCKETFUNCTION, &State::onOpenSocket);
+  set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(state));
+  set(CURLOPT_SOCKOPTFUNCTION, &State::onSocketOptions);
+  set(CURLOPT_SOCKOPTDATA, static_cast<void*>(state));
   set(CURLOPT_PREREQFUNCTION, &State::onConnected);
   set(CURLOPT_PREREQDATA, static_cast<void*>(state));
   set(CURLOPT_XFERINFOFUNCTION, &State::onProgress);
@@ -429,7 +468,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   if (ok) {
     state->lastActivity = Clock::now();
     // What arrived before a failure is the answer all the same; the reason goes with it.
-    result = perform(handle, state->cancel, *state->share);
+    result = perform(handle, state->cancel, *state->share, state->directKey);
     // The request never left: it goes out once, on a fresh connection.
     if (state->staleConnection) {
       state->staleConnection = false;
@@ -438,7 +477,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
       state->errorText[0] = '\0';
       state->lastActivity = Clock::now();
       if (curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK) {
-        result = perform(handle, state->cancel, *state->share);
+        result = perform(handle, state->cancel, *state->share, state->directKey);
       }
     }
   }

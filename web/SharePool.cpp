@@ -15,8 +15,13 @@ namespace idq::detail {
 // One share with a lock for each kind of data it holds.
 struct Share {
   CURLSH* handle = nullptr;
-  // The sockets of the connections its transfers left, by local port.
-  std::vector<std::pair<int, curl_socket_t>> sockets;
+  // The connections its transfers left: local port, socket and where it goes.
+  struct KeptSocket {
+    int port = -1;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    ConnectionKey key;
+  };
+  std::vector<KeptSocket> sockets;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -61,6 +66,13 @@ class SharePool {
       }
     }
     drop(share);
+  }
+
+  // Whether any idle share answers yes; the shares are not in use meanwhile.
+  template <typename Check>
+  bool anyIdle(const Check& check) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(idle_.begin(), idle_.end(), [&](Share* share) { return check(*share); });
   }
 
   void setLimit(std::size_t limit) {
@@ -137,9 +149,25 @@ int localPortOf(curl_socket_t socket) {
   return -1;
 }
 
+// Whether the socket noted from this local port is still that connection and has received
+// nothing unasked, its peer's close included.
+bool standsQuiet(const Share::KeptSocket& kept) {
+  if (localPortOf(kept.socket) != kept.port) return false;
+  pollfd waiting{kept.socket, POLLIN, 0};
+  return poll(&waiting, 1, 0) == 0;
+}
+
 }  // namespace
 
-void ShareLease::noteConnection(CURL* finished) {
+bool HasKeptConnection(const ConnectionKey& key) {
+  if (key.host.empty()) return false;
+  return SharePool::instance().anyIdle([&](const Share& share) {
+    return std::any_of(share.sockets.begin(), share.sockets.end(),
+                       [&](const auto& kept) { return kept.key == key && standsQuiet(kept); });
+  });
+}
+
+void ShareLease::noteConnection(CURL* finished, const ConnectionKey& key) {
   if (share_ == nullptr) return;
   curl_socket_t socket = CURL_SOCKET_BAD;
   if (curl_easy_getinfo(finished, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
@@ -150,18 +178,16 @@ void ShareLease::noteConnection(CURL* finished) {
   if (port < 0) return;
   auto& sockets = share_->sockets;
   // Entries whose socket is gone, or now stands for another connection, are dropped.
-  std::erase_if(sockets,
-                [](const auto& entry) { return localPortOf(entry.second) != entry.first; });
-  std::erase_if(sockets, [&](const auto& entry) { return entry.second == socket; });
-  sockets.emplace_back(port, socket);
+  std::erase_if(sockets, [](const auto& entry) { return localPortOf(entry.socket) != entry.port; });
+  std::erase_if(sockets, [&](const auto& entry) { return entry.socket == socket; });
+  sockets.push_back({port, socket, key});
 }
 
 bool ShareLease::keptConnectionSpoke(int localPort) const {
   if (share_ == nullptr) return false;
-  for (const auto& [port, socket] : share_->sockets) {
-    if (port != localPort || localPortOf(socket) != localPort) continue;
-    pollfd waiting{socket, POLLIN, 0};
-    return poll(&waiting, 1, 0) > 0;
+  for (const auto& kept : share_->sockets) {
+    if (kept.port != localPort || localPortOf(kept.socket) != localPort) continue;
+    return !standsQuiet(kept);
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include "text/TextOps.h"
 #include "web/HeaderText.h"
 #include "web/Url.h"
+#include "web/detail/ConnectAhead.h"
 #include "web/detail/CurlTransfer.h"
 #include "web/detail/SharePool.h"
 #include "web/detail/TrustStore.h"
@@ -127,6 +128,12 @@ void LoadWebTrust() {
 
 void PrepareWebTrustFor(const Text& address) {
   if (UrlEndpointOf(address).secure) PrepareWebTrust();
+}
+
+bool ConnectWebAhead(const Text& address) {
+  const UrlEndpoint endpoint = UrlEndpointOf(address);
+  return detail::StartConnectionAhead(
+      detail::ConnectionKeyOf(endpoint.secure, endpoint.host, endpoint.port));
 }
 
 void SetKeptConnections(int count) { detail::SetIdleShareLimit(count); }

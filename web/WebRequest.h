@@ -82,6 +82,16 @@ void LoadWebTrust();
 // PrepareWebTrust when `address` is an HTTPS address, as WebRequest would take it; else nothing.
 void PrepareWebTrustFor(const Text& address);
 
+// Opens ahead, on the calling thread, the TCP connection that a later direct request to
+// `address` opens, so that the request finds it standing (it still makes its TLS handshake, if
+// any). Nothing is ever sent on it. The name is looked up now; the connect is left under way,
+// never waited for. Nothing is opened while a connection to the same scheme, host and port
+// stands (one opened ahead, or one kept from an earlier request), nor within 10 s of the last
+// one opened ahead to it, so a service that drops idle connections is not called again without
+// end. A connection found closed by its peer when the request comes is left for a fresh one.
+// True when a connect was started.
+bool ConnectWebAhead(const Text& address);
+
 // Up to `count` connections (0 to 64) are kept open between requests; 8 until set. A program
 // that runs n requests at once keeps n, so that no round of them opens connections anew.
 void SetKeptConnections(int count);

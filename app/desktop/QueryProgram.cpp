@@ -134,6 +134,7 @@ struct QueryProgram::Parts {
   // all is ready. Steps are short, so the window stays quick to answer.
   bool prepareStep() {
     if (querying) return false;
+    if (!firstStepsDone) connectAhead();
     waitingFetch.prepareAhead();
     if (!firstStepsDone) {
       firstStepsDone = true;
@@ -148,6 +149,9 @@ struct QueryProgram::Parts {
     }
     return documents.prepareAhead();
   }
+
+  // The connection the next query opens, opened while the user types (the fetch decides when).
+  void connectAhead() { waitingFetch.connectAhead(CardRequestAddress(state, Text())); }
 
   AppState& state;
   const Settings& settings;
@@ -170,7 +174,10 @@ QueryProgram::QueryProgram(AppState& state, const Settings& settings, LookupFetc
                            AnswerDecoding& decoding, AnswerDocumentFactory& documents)
     : parts_(std::make_unique<Parts>(state, settings, fetch, decoding, documents)) {
   Parts& parts = *parts_;
-  parts.window.setCardNumberChanged([&parts] { OnCardNumberChanged(parts.state, parts.view); });
+  parts.window.setCardNumberChanged([&parts] {
+    OnCardNumberChanged(parts.state, parts.view);
+    parts.connectAhead();
+  });
   parts.window.setQueryClicked([&parts] { parts.query(); });
 }
 

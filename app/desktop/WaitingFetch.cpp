@@ -127,6 +127,14 @@ void WaitingFetch::prepareAhead() {
   worker_->post([this] { inner_.prepareAhead(); });
 }
 
+void WaitingFetch::connectAhead(const Text& requestAddress) {
+  if (!worker_) worker_ = std::make_unique<Worker>();
+  worker_->post([this, requestAddress] {
+    inner_.connectAhead(requestAddress);
+    inner_.prepareAhead();
+  });
+}
+
 FetchResult WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
   if (!worker_) worker_ = std::make_unique<Worker>();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -28,6 +28,9 @@ class WaitingFetch : public LookupFetch {
   // Starts the exchange thread ahead of the first fetch, which would otherwise start it, and
   // lets the inner fetch prepare there; once only.
   void prepareAhead() override;
+  // Lets the inner fetch connect ahead on the exchange thread, then prepare there, in place of
+  // a preparation not yet started.
+  void connectAhead(const Text& requestAddress) override;
 
  private:
   class Worker;

@@ -107,4 +107,9 @@ void LazyLookupFetch::prepareAhead() {
   if (inner_) inner_->prepareAhead();
 }
 
+void LazyLookupFetch::connectAhead(const Text& requestAddress) {
+  waitForModule();
+  if (inner_) inner_->connectAhead(requestAddress);
+}
+
 }  // namespace idq

@@ -37,6 +37,8 @@ class LazyLookupFetch : public LookupFetch {
   // Waits for the module as fetch would (loading it now when no load was started), then lets
   // the inner fetch prepare.
   void prepareAhead() override;
+  // Waits for the module as fetch would, then lets the inner fetch connect ahead.
+  void connectAhead(const Text& requestAddress) override;
   // Passed on to the inner fetch, now or once the module has loaded.
   void cancel() override;
 

@@ -47,6 +47,10 @@ WebLookupFetch::WebLookupFetch(WebTimeouts timeouts) : timeouts_(timeouts) { Pre
 
 void WebLookupFetch::prepareAhead() { LoadWebTrust(); }
 
+void WebLookupFetch::connectAhead(const Text& requestAddress) {
+  static_cast<void>(ConnectWebAhead(requestAddress));
+}
+
 FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   // A supplied empty cookie list switches cookie handling off for the request; the completed
   // headers, the answer's headers and its cookies are not needed.

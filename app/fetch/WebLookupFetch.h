@@ -22,6 +22,9 @@ class WebLookupFetch : public LookupFetch {
   FetchResult fetch(const Text& requestAddress, const Text& headerText) override;
   // Loads the CA store, so that the first HTTPS lookup does not decode the bundle.
   void prepareAhead() override;
+  // Opens the TCP connection the next lookup takes, unless one stands or one was opened ahead
+  // less than 10 s ago (see ConnectWebAhead).
+  void connectAhead(const Text& requestAddress) override;
   void cancel() override { cancel_.cancel(); }
 
  private:

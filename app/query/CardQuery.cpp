@@ -84,13 +84,17 @@ Text CardQueryLabelTexts() {
   return concat(texts, "\r\n0123456789-X");
 }
 
+Text CardRequestAddress(const AppState& state, const Text& cardNumber) {
+  return concat(state.baseAddress, state.lookupPath, state.queryPrefix,
+                percentEncodeQueryValue(cardNumber));
+}
+
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   // The document comes first and, declared first, is destroyed last on every path.
   const std::unique_ptr<AnswerDocument> document = services.documents.construct();
 
   state.cardNumber = services.view.cardNumberText();
-  state.requestAddress = concat(state.baseAddress, state.lookupPath, state.queryPrefix,
-                                percentEncodeQueryValue(state.cardNumber));
+  state.requestAddress = CardRequestAddress(state, state.cardNumber);
   FetchResult fetched =
       services.fetch.fetch(state.requestAddress, concat("Authorization:APPCODE ", state.appCode));
   state.answerBody = std::move(fetched.body);

@@ -34,6 +34,10 @@ struct QueryOutcome {
 // error status is a refusal, never a result: the label shows the heading.
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services);
 
+// The address the query asks for a card number: the base address, the lookup path and the
+// query with the number percent-encoded. With an empty number, it names the same place.
+[[nodiscard]] Text CardRequestAddress(const AppState& state, const Text& cardNumber);
+
 // True when the service refused the application code (HTTP status 401 or 403): only another
 // code can help.
 [[nodiscard]] bool codeRefused(const QueryOutcome& outcome);

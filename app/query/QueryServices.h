@@ -47,6 +47,9 @@ class LookupFetch {
   virtual FetchResult fetch(const Text& requestAddress, const Text& headerText) = 0;
   // Does ahead, on the thread that will fetch, what the first fetch would otherwise do first.
   virtual void prepareAhead() {}
+  // Opens ahead, on the thread that will fetch, the connection that a fetch of an address with
+  // the same scheme, host and port would open, sending nothing; it may do nothing at all.
+  virtual void connectAhead([[maybe_unused]] const Text& requestAddress) {}
   // The program is closing: ends a fetch under way on another thread as soon as it can, and
   // every later fetch at once, each as a failure. Any thread may call it.
   virtual void cancel() {}

@@ -8,8 +8,9 @@
 // CURL_CA_BUNDLE; their floor is the same exchange by OpenSSL with its store loaded once, on a
 // kept connection. And the clicks as a user far from the service sees them: against the
 // stand-in over HTTPS behind a link with 25 ms each way, in round trips (RTTs), beside the
-// floor of 2 RTT for the first click's new TLS connection plus 1 for its request (1 alone for
-// a later click on the kept connection) and the minimal program's click to repaint. Windows
+// floor of 1 RTT for the first click's TLS handshake on the connection the window opened ahead
+// plus 1 for its request (1 alone for a later click on the kept connection) and the minimal
+// program's click to repaint. Windows
 // and pixels are seen through X events (XDamage), input is given through XTest.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -407,10 +408,12 @@ bool programClicks(benchmark::State& state, bool secure) {
 }
 
 // A session of the program against the stand-in behind the link: the first click, which
-// opens the TLS connection, then later clicks on the kept connection (the stand-in keeps it
-// 3 s, and a new number is typed 300 ms before each click).
+// makes the TLS handshake on the connection the window opened ahead, then later clicks on the
+// kept connection (the stand-in keeps it 3 s, and a new number is typed 300 ms before each
+// click). The connections the session opened through the link are counted.
 bool linkedProgramClicks(benchmark::State& state) {
   Launched launched;
+  const int connectionsBefore = session().link->connectionCount();
   if (!launch({IDQ_PROGRAM_PATH}, launched, Service::Linked)) return false;
   idle(1000ms);
   typeNumber(launched.window, kNumbers[0]);
@@ -430,6 +433,7 @@ bool linkedProgramClicks(benchmark::State& state) {
   state.SetIterationTime(laterTotal / kLaterClicks / 1000);
   state.counters["first_RTTs"] = first / kRttMs;
   state.counters["later_RTTs"] = laterTotal / kLaterClicks / kRttMs;
+  record("linked connections", session().link->connectionCount() - connectionsBefore);
   end(launched);
   return true;
 }
@@ -486,8 +490,8 @@ void printRatio(const char* what, double subject, double base, const char* unit,
               base, unit, base > 0 ? subject / base : 0.0, goal);
 }
 
-// The clicks over the link in RTTs, beside 3 RTT (the first) or 1 RTT (a later one) plus the
-// minimal program's click to repaint.
+// The clicks over the link in RTTs, beside 2 RTT (the first: TLS on the connection opened ahead,
+// then the request) or 1 RTT (a later one) plus the minimal program's click to repaint.
 void printLinked() {
   if (samples()["linked first click"].empty()) return;
   std::printf("over the link (RTT %.0f ms, HTTPS), in RTTs:\n", kRttMs);
@@ -497,7 +501,7 @@ void printLinked() {
     double rtts;
     const char* minimal;
   } rows[] = {
-      {"first click, a new TLS connection", "linked first click", 3, "minimal first click"},
+      {"first click, TLS on the connection ahead", "linked first click", 2, "minimal first click"},
       {"later click, on the kept connection", "linked later click", 1, "minimal later click"},
   };
   for (const auto& row : rows) {
@@ -507,6 +511,7 @@ void printLinked() {
         row.what, median(row.key) / kRttMs, median(row.key), floor / kRttMs, row.rtts,
         median(row.minimal), median(row.key) / floor);
   }
+  std::printf("connections through the link per session: %.0f\n", median("linked connections"));
 }
 
 void printTable() {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/fetch/LazyLookupFetch.h"
 #include "tests/kit/LoopbackServer.h"
@@ -73,6 +75,27 @@ TEST(LazyLookupFetchTest, ACancelBeforeTheLoadHoldsForTheModulesFetch) {
                   Text("Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e"));
   EXPECT_EQ(result.failure.bytes(), "the exchange was cancelled");
   EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// The module's fetch opens ahead the connection its lookup then takes, and sends nothing on it
+// before the lookup.
+TEST(LazyLookupFetchTest, TheModulesFetchConnectsAheadOfItsLookup) {
+  kit::LoopbackServer server([](const std::string&) { return kit::okReply("{}"); });
+  LazyLookupFetch fetch({"../../app/idq-fetch.so"});
+  ASSERT_FALSE(fetch.locate().empty()) << "the module is not built";
+  fetch.connectAhead(Text(server.url("/IDcard?cardno=")));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (server.connectionCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(server.connectionCount(), 1);
+  EXPECT_TRUE(server.requests().empty());
+  const FetchResult result =
+      fetch.fetch(Text(server.url("/IDcard?cardno=1")),
+                  Text("Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e"));
+  EXPECT_EQ(result.body, Bytes(std::string_view("{}")));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.connectionCount(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "web/detail/ConnectAhead.h"
+
 namespace idq::detail {
 
 // Idle shares beyond this many (0 to 64) are dropped with their connections; 8 until set. Kept
@@ -9,6 +11,10 @@ namespace idq::detail {
 void SetIdleShareLimit(int count);
 
 struct Share;
+
+// Whether an idle share keeps a connection to the key that still stands: not closed by its
+// peer, and nothing received on it unasked.
+[[nodiscard]] bool HasKeptConnection(const ConnectionKey& key);
 
 // A share of kept connections, TLS sessions and DNS answers, held by one transfer at a time and
 // given back for the next one when this object goes. libcurl's shared connection cache is not
@@ -23,8 +29,9 @@ class ShareLease {
 
   [[nodiscard]] CURLSH* get() const;
 
-  // Notes the connection a finished transfer leaves, to be checked when it is taken again.
-  void noteConnection(CURL* finished);
+  // Notes the connection a finished transfer leaves, to be checked when it is taken again; `key`
+  // says where it goes (an empty host for a connection through a proxy or after a redirect).
+  void noteConnection(CURL* finished, const ConnectionKey& key);
   // Whether the kept connection from this local port has received something unasked (its
   // peer's close, as a TLS alert that libcurl's own check takes for life).
   [[nodiscard]] bool keptConnectionSpoke(int localPort) const;
