@@ -236,7 +236,7 @@ void ListWindow::createControls() {
   connect(sheetBox_, &QComboBox::activated, this, [this](int index) {
     if (path_.isEmpty() || running_) return;
     const std::string sheet = sheetBox_->itemText(index).toStdString();
-    show(readTableFile(localPath(path_), sheet), path_);
+    showTable(readTableFile(localPath(path_), sheet), path_);
   });
 }
 
@@ -272,7 +272,7 @@ void ListWindow::askOpen() {
 bool ListWindow::openFile(const QString& path) {
   if (running_) return false;
   path_ = path;
-  return show(readTableFile(localPath(path), std::string()), path);
+  return showTable(readTableFile(localPath(path), std::string()), path);
 }
 
 bool ListWindow::paste() {
@@ -288,11 +288,11 @@ bool ListWindow::paste() {
 bool ListWindow::openBytes(const QByteArray& bytes) {
   if (running_) return false;
   path_.clear();
-  return show(readTableBytes(bytes.toStdString(), std::string()),
-              QString::fromStdString(words_.text(MessageId::ListPasted)));
+  return showTable(readTableBytes(bytes.toStdString(), std::string()),
+                   QString::fromStdString(words_.text(MessageId::ListPasted)));
 }
 
-bool ListWindow::show(TableRead read, const QString& name) {
+bool ListWindow::showTable(TableRead read, const QString& name) {
   const std::string shown = name.toStdString();
   messageLabel_->clear();
   noticeLabel_->hide();
@@ -440,6 +440,8 @@ void ListWindow::stop() {
 
 void ListWindow::applyUpdate(const ListUpdate& update) {
   for (const auto& [row, result] : update.rows) model_->setResult(row, result);
+  // The first answers decide the widths of the result columns; later ones would make them jump.
+  if (!update.rows.empty() && !unsaved_) view_->resizeColumnsToContents();
   if (!update.rows.empty()) unsaved_ = true;
   paid_ = update.paid;
   finished_ = update.finished;
@@ -492,6 +494,7 @@ void ListWindow::finishRun(const ListOutcome& outcome) {
       break;
   }
   costLabel_->setText(QString::fromStdString(costLine(run_->cost(), words_)));
+  view_->resizeColumnsToContents();
   showProgress();
   updateControls();
   if (closeAfterRun_) {

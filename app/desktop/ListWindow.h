@@ -94,7 +94,7 @@ class ListWindow : public QWidget {
   void createActions();
   void askOpen();
   bool askSave();
-  bool show(TableRead read, const QString& name);
+  bool showTable(TableRead read, const QString& name);
   void plan(int column);
   void updateControls();
   void applyUpdate(const ListUpdate& update);
