@@ -56,7 +56,8 @@ constexpr Wording<MessageId> kMessages[] = {
      "(WAYLAND_DISPLAY) could be reached",
      "无法打开显示：X 服务器（DISPLAY）和 Wayland 合成器（WAYLAND_DISPLAY）都无法连接"},
     {MessageId::QueryUsage,
-     "usage: idcard-query [--settings | --list [FILE] | FILE]\n"
+     "usage: idcard-query [--settings]\n"
+     "       idcard-query --list [FILE] | FILE\n"
      "Looks up resident identity card numbers in a desktop window, on the lookup service named\n"
      "in the settings file $XDG_CONFIG_HOME/idcard-query/settings.ini.\n"
      "  --settings  change the application code and the service address in their dialog\n"
@@ -64,7 +65,8 @@ constexpr Wording<MessageId> kMessages[] = {
      "  --help      show this help and exit\n"
      "  --version   show the version and exit\n"
      "See idcard-query(1).\n",
-     "用法：idcard-query [--settings | --list [文件] | 文件]\n"
+     "用法：idcard-query [--settings]\n"
+     "      idcard-query --list [文件] | 文件\n"
      "在桌面窗口中查询居民身份证号码，使用设置文件\n"
      "$XDG_CONFIG_HOME/idcard-query/settings.ini 所指定的查询服务。\n"
      "  --settings  在设置对话框中修改应用代码和服务地址\n"
