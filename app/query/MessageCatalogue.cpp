@@ -263,7 +263,7 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::ListReasonWrong, "wrong number", "号码有误"},
     {MessageId::ListReasonNoNumber, "no number", "无号码"},
     {MessageId::ListReasonInexact, "number cut by the spreadsheet", "号码被表格截断"},
-    {MessageId::ListReasonCount, "%1 %2", "%1 %2"},
+    {MessageId::ListReasonCount, "%1 %2", "%1 %2 行"},
     {MessageId::ListSeparator, ", ", "，"},
     {MessageId::ListProgress, "%1 of %2 rows done, %3 answers paid for",
      "已完成 %1/%2 行，已付费 %3 个回答"},
