@@ -14,6 +14,9 @@ class Settings;
 constexpr int kMaxJobs = 16;
 constexpr int kDefaultJobs = 4;
 
+// After this many lookups in a row that ended without an answer, a list gives the service up.
+constexpr int kMostSilentLookups = 5;
+
 // What a run's front end is asked and told, on the thread that runs it.
 class BatchEvents {
  public:

@@ -128,4 +128,12 @@ CellNumber cellNumber(const Cell& cell) {
   return read;
 }
 
+std::string listNumber(const CellNumber& number) {
+  return number.number.substr(0, kMaxNumberBytes + 1);
+}
+
+std::string journalNumber(const std::string& number, NumberFault cellFault) {
+  return cellFault == NumberFault::NoNumber ? std::string() : number;
+}
+
 }  // namespace idq

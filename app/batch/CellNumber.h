@@ -36,4 +36,12 @@ struct CellNumber {
 // The same cleaning of a number given as text (UTF-8).
 [[nodiscard]] CellNumber textNumber(std::string_view text);
 
+// A cell's number as a list sends it: of one longer than kMaxNumberBytes only kMaxNumberBytes + 1
+// bytes, enough to refuse it.
+[[nodiscard]] std::string listNumber(const CellNumber& number);
+
+// A row's key in its table's journal: the number as the list sends it, empty for a row with no
+// number; both front ends key the same table's journal alike.
+[[nodiscard]] std::string journalNumber(const std::string& number, NumberFault cellFault);
+
 }  // namespace idq

@@ -1,6 +1,7 @@
 #include "app/batch/ListResults.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "text/CodePage.h"
@@ -45,6 +46,24 @@ MessageId resultOf(QueryEnd end) {
   return MessageId::ResultFailed;
 }
 
+std::vector<Cell> resultHeadings(const MessageCatalogue& words) {
+  std::vector<Cell> headings;
+  for (const MessageId id : kHeadings) headings.push_back(textCell(words.text(id)));
+  return headings;
+}
+
+std::vector<Cell> resultCells(const RowResult& result, const MessageCatalogue& words) {
+  std::vector<Cell> cells;
+  cells.reserve(std::size(kHeadings));
+  cells.push_back(textCell(words.text(result.result)));
+  for (std::size_t field = 0; field < kCardQueryFieldCount; ++field) {
+    cells.push_back(textCell(field < result.values.size() ? gbkToUtf8(result.values[field].view())
+                                                          : std::string()));
+  }
+  cells.push_back(textCell(result.note));
+  return cells;
+}
+
 std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn& column,
                                           const std::vector<RowResult>& results,
                                           const MessageCatalogue& words) {
@@ -55,7 +74,7 @@ std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn
   std::vector<Cell> header;
   if (column.header && !table.rows.empty()) header = table.rows.front();
   header.resize(width);
-  for (const MessageId id : kHeadings) header.push_back(textCell(words.text(id)));
+  for (Cell& heading : resultHeadings(words)) header.push_back(std::move(heading));
   rows.push_back(std::move(header));
   const std::size_t first = column.header ? 1 : 0;
   for (std::size_t i = first; i < table.rows.size(); ++i) {
@@ -63,12 +82,7 @@ std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn
     row.resize(width);
     static const RowResult kNotYet;
     const RowResult& result = i - first < results.size() ? results[i - first] : kNotYet;
-    row.push_back(textCell(words.text(result.result)));
-    for (std::size_t field = 0; field < kCardQueryFieldCount; ++field) {
-      row.push_back(textCell(field < result.values.size() ? gbkToUtf8(result.values[field].view())
-                                                          : std::string()));
-    }
-    row.push_back(textCell(result.note));
+    for (Cell& cell : resultCells(result, words)) row.push_back(std::move(cell));
     rows.push_back(std::move(row));
   }
   return rows;

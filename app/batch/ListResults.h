@@ -24,6 +24,11 @@ struct RowResult {
 // The result word of an answer.
 [[nodiscard]] MessageId resultOf(QueryEnd end);
 
+// The headings of the result columns, in the catalogue's language.
+[[nodiscard]] std::vector<Cell> resultHeadings(const MessageCatalogue& words);
+// One row's cells in the result columns.
+[[nodiscard]] std::vector<Cell> resultCells(const RowResult& result, const MessageCatalogue& words);
+
 // The table as it came, every row in its order with its cells as they were (padded to the
 // widest row), and the result columns at the right, headed in the catalogue's language: the
 // first row is the table's header when it has one, else a row of its own. `results` holds one

@@ -1,14 +1,18 @@
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/desktop/DisplayOpening.h"
+#include "app/desktop/ListWindow.h"
 #include "app/desktop/Messages.h"
 #include "app/desktop/PlatformChoice.h"
 #include "app/desktop/QueryProgram.h"
@@ -25,6 +29,10 @@
 #include "text/Fatal.h"
 
 namespace {
+
+// Beside the executable in the build tree, in lib/idcard-query once installed.
+const std::vector<std::string> kModuleCandidates = {"idq-fetch.so",
+                                                    "../lib/idcard-query/idq-fetch.so"};
 
 // Runs ReleaseAppState however main is left.
 class ReleaseAtEnd {
@@ -91,6 +99,47 @@ int answerWithoutDisplay(int argc, char** argv) {
   return written ? 0 : 1;
 }
 
+// What opens the list window: `--list [FILE]`, or a bare FILE as a file manager passes it.
+struct ListStart {
+  QString file;
+};
+
+std::optional<ListStart> listStart(int argc, char** argv) {
+  const auto isOption = [](const char* argument) { return argument[0] == '-'; };
+  if (argc >= 2 && std::string_view(argv[1]) == "--list") {
+    if (argc == 2) return ListStart{};
+    if (argc == 3 && !isOption(argv[2])) return ListStart{QFile::decodeName(argv[2])};
+    return std::nullopt;
+  }
+  if (argc == 2 && !isOption(argv[1])) return ListStart{QFile::decodeName(argv[1])};
+  return std::nullopt;
+}
+
+// Starts the module loading at once; each worker of the list makes its own fetch over it.
+void loadModule(idq::LazyLookupFetch& fetch, QApplication& application) {
+  QTimer::singleShot(0, &application, [&fetch, &application] {
+    fetch.loadInBackground([&application](const std::string& fault) {
+      if (fault.empty()) return;
+      QMetaObject::invokeMethod(
+          &application,
+          [fault] {
+            QApplication::exit(refuseToStart(idq::messages::lookupModuleUnloadable(fault)));
+          },
+          Qt::QueuedConnection);
+    });
+  });
+}
+
+int runListWindow(const ListStart& start, const idq::Settings& settings,
+                  idq::LazyLookupFetch& fetch, QApplication& application) {
+  idq::ListWindow window(settings, idq::Settings::defaultPath(),
+                         [] { return std::make_unique<idq::LazyLookupFetch>(kModuleCandidates); });
+  window.show();
+  if (!start.file.isEmpty()) window.openFile(start.file);
+  loadModule(fetch, application);
+  return application.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +159,8 @@ int main(int argc, char** argv) {
   if (stayOnTopImpossible) idq::printLine(idq::messages::noStayOnTop());
   // Qt has taken its own options out of argv.
   const bool editSettings = argc == 2 && std::string_view(argv[1]) == "--settings";
-  if (argc > 1 && !editSettings) {
+  const std::optional<ListStart> list = listStart(argc, argv);
+  if (argc > 1 && !editSettings && !list) {
     idq::printLine(idq::messages::badCommandLine());
     return idq::kExitBadSettings;
   }
@@ -127,11 +177,12 @@ int main(int argc, char** argv) {
     idq::printLine(idq::messages::settingsReadableByOthers(idq::Settings::defaultPath()));
   }
 
-  // Beside the executable in the build tree, in lib/idcard-query once installed.
-  idq::LazyLookupFetch fetch({"idq-fetch.so", "../lib/idcard-query/idq-fetch.so"});
+  idq::LazyLookupFetch fetch(kModuleCandidates);
   if (fetch.locate().empty()) {
     return refuseToStart(idq::messages::lookupModuleMissing());
   }
+  if (list) return runListWindow(*list, settings, fetch, application);
+
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
   idq::QueryProgram program(state, settings, fetch, decoding, documents);
@@ -143,16 +194,6 @@ int main(int argc, char** argv) {
   reportPaintedTextTo(program.window().resultLabel(),
                       qEnvironmentVariable("IDQ_PAINTED_TEXT_FILE"));
   // Loaded once the window is up, so that neither the start nor the first click waits for it.
-  QTimer::singleShot(0, &application, [&fetch, &application] {
-    fetch.loadInBackground([&application](const std::string& fault) {
-      if (fault.empty()) return;
-      QMetaObject::invokeMethod(
-          &application,
-          [fault] {
-            QApplication::exit(refuseToStart(idq::messages::lookupModuleUnloadable(fault)));
-          },
-          Qt::QueuedConnection);
-    });
-  });
+  loadModule(fetch, application);
   return application.exec();
 }

@@ -33,9 +33,6 @@ struct LookupOptions {
   Journal* journal = nullptr;
 };
 
-// After this many lookups in a row that ended without an answer, the service is given up on.
-constexpr int kMostSilentLookups = 5;
-
 // On standard output, at most this many answers times the jobs wait behind one slow lookup:
 // then no further lookup starts until it is done, so that a failing output loses no more.
 constexpr int kRunAheadPerJob = 16;

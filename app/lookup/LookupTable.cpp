@@ -89,7 +89,7 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
   say(words.text(MessageId::ColumnChosen, {columnLetter(input.column.column), header}));
   for (const ListRow& row : listRows(input.table, input.column)) {
     LookupInput entry;
-    entry.number = row.number.number.substr(0, kMaxNumberBytes + 1);
+    entry.number = listNumber(row.number);
     entry.row = row.row;
     entry.cleaning = row.number.cleaning;
     entry.cellFault = row.number.fault;

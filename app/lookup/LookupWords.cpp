@@ -1,7 +1,7 @@
 #include "app/lookup/LookupWords.h"
 
 #include "app/batch/BatchRun.h"
-#include "app/batch/CellNumber.h"
+#include "app/batch/RowWords.h"
 #include "app/query/CardNumber.h"
 #include "app/settings/SettingsWords.h"
 
@@ -44,47 +44,12 @@ std::string LookupWords::numberHeading(const std::string& shown, int line, bool 
 }
 
 std::string LookupWords::refusal(NumberFault fault) const {
-  switch (fault) {
-    case NumberFault::TooLong:
-      return catalogue_.text(MessageId::RefusalTooLong, {std::to_string(kMaxNumberBytes)});
-    case NumberFault::NulByte:
-      return catalogue_.text(MessageId::RefusalNulByte);
-    case NumberFault::NotUtf8:
-      return catalogue_.text(MessageId::RefusalNotUtf8);
-    case NumberFault::NotGbk:
-      return catalogue_.text(MessageId::RefusalNotGbk);
-    case NumberFault::WrongCheckCharacter:
-      return catalogue_.text(MessageId::RefusalCheckCharacter);
-    case NumberFault::BirthDateNotReal:
-      return catalogue_.text(MessageId::RefusalBirthDate);
-    case NumberFault::DigitGroups:
-      return catalogue_.text(MessageId::RefusalDigitGroups);
-    case NumberFault::NoNumber:
-      return catalogue_.text(MessageId::RefusalNoNumber);
-    case NumberFault::InexactNumber:
-      return catalogue_.text(MessageId::RefusalInexactNumber);
-    case NumberFault::NotCardForm:
-      return catalogue_.text(MessageId::RefusalNotCardForm);
-    case NumberFault::None:
-      break;
-  }
-  return {};
+  return refusalWords(catalogue_, fault);
 }
 
 std::string LookupWords::rowNote(std::uint8_t cleaning, const std::string& why,
                                  std::size_t repeatsRow) const {
-  std::string note = why;
-  const auto add = [&note](const std::string& part) {
-    if (!note.empty()) note += "; ";
-    note += part;
-  };
-  if (repeatsRow > 0)
-    add(catalogue_.text(MessageId::SameNumberAsRow, {std::to_string(repeatsRow)}));
-  if ((cleaning & kCleanedBlanks) != 0) add(catalogue_.text(MessageId::CleanedBlanks));
-  if ((cleaning & kCleanedFullWidth) != 0) add(catalogue_.text(MessageId::CleanedFullWidth));
-  if ((cleaning & kCleanedLowerX) != 0) add(catalogue_.text(MessageId::CleanedLowerX));
-  if ((cleaning & kCleanedNumberCell) != 0) add(catalogue_.text(MessageId::CleanedNumberCell));
-  return note;
+  return idq::rowNote(catalogue_, cleaning, why, repeatsRow);
 }
 
 std::string LookupWords::summary(const LookupCounts& counts) const {

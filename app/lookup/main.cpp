@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/batch/BatchRun.h"
+#include "app/batch/CellNumber.h"
 #include "app/batch/Journal.h"
 #include "app/fetch/WebLookupFetch.h"
 #include "app/lookup/LookupInput.h"
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> column;
     column.reserve(inputs.size());
     for (const idq::LookupInput& input : inputs) {
-      column.push_back(input.cellFault == idq::NumberFault::NoNumber ? "" : input.number);
+      column.push_back(idq::journalNumber(input.number, input.cellFault));
     }
     journal = idq::Journal::open(column);
     if (journal.fault() == idq::JournalFault::InUse) {

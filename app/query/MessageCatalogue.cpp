@@ -57,16 +57,20 @@ constexpr Wording<MessageId> kMessages[] = {
      "无法打开显示：X 服务器（DISPLAY）和 Wayland 合成器（WAYLAND_DISPLAY）都无法连接"},
     {MessageId::QueryUsage,
      "usage: idcard-query [--settings]\n"
+     "       idcard-query --list [FILE] | FILE\n"
      "Looks up resident identity card numbers in a desktop window, on the lookup service named\n"
      "in the settings file $XDG_CONFIG_HOME/idcard-query/settings.ini.\n"
      "  --settings  change the application code and the service address in their dialog\n"
+     "  --list      look up a table's numbers (.xlsx, .xls, CSV) in the list window\n"
      "  --help      show this help and exit\n"
      "  --version   show the version and exit\n"
      "See idcard-query(1).\n",
      "用法：idcard-query [--settings]\n"
+     "      idcard-query --list [文件] | 文件\n"
      "在桌面窗口中查询居民身份证号码，使用设置文件\n"
      "$XDG_CONFIG_HOME/idcard-query/settings.ini 所指定的查询服务。\n"
      "  --settings  在设置对话框中修改应用代码和服务地址\n"
+     "  --list      在批量查询窗口中查询表格（.xlsx、.xls、CSV）中的号码\n"
      "  --help      显示本帮助并退出\n"
      "  --version   显示版本并退出\n"
      "详见 idcard-query(1)。\n"},
@@ -234,6 +238,73 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::CheckBirthDate, "birth date: %1\n", "出生日期：%1\n"},
     {MessageId::CheckSexMale, "sex: male\n", "性别：男\n"},
     {MessageId::CheckSexFemale, "sex: female\n", "性别：女\n"},
+
+    {MessageId::ListTitle, "Look up a list", "批量查询"},
+    {MessageId::ListOpen, "&Open…", "打开(&O)…"},
+    {MessageId::ListPaste, "&Paste", "粘贴(&P)"},
+    {MessageId::ListStart, "&Start lookup", "开始查询(&S)"},
+    {MessageId::ListStop, "S&top", "停止(&T)"},
+    {MessageId::ListSave, "Sa&ve…", "保存(&V)…"},
+    {MessageId::ListCopy, "&Copy", "复制(&C)"},
+    {MessageId::ListColumn, "Number co&lumn:", "号码列(&L)："},
+    {MessageId::ListSheet, "S&heet:", "工作表(&H)："},
+    {MessageId::ListColumnChoice, "%1 (%2)", "%1（%2）"},
+    {MessageId::ListNothingOpen,
+     "Open a table (.xlsx, .xls, .csv or text), drop one here, or paste cells.",
+     "打开表格（.xlsx、.xls、.csv 或文本），把文件拖到这里，或粘贴单元格。"},
+    {MessageId::ListChooseColumn, "Choose the column of the card numbers.",
+     "请选择身份证号码所在的列。"},
+    {MessageId::ListCost, "%1 rows, %2 distinct numbers to look up (paid)",
+     "%1 行，%2 个不同号码将查询（付费）"},
+    {MessageId::ListCostRefused, ", %1 not looked up: %2", "，%1 个不查询：%2"},
+    {MessageId::ListCostRepeats, ", %1 repeats (not paid again)", "，%1 行重复（不再付费）"},
+    {MessageId::ListCostJournal, ", %1 answered before (not paid again)",
+     "，%1 个已有答案（不再付费）"},
+    {MessageId::ListReasonWrong, "wrong number", "号码有误"},
+    {MessageId::ListReasonNoNumber, "no number", "无号码"},
+    {MessageId::ListReasonInexact, "number cut by the spreadsheet", "号码被表格截断"},
+    {MessageId::ListReasonCount, "%1 %2", "%1 %2 行"},
+    {MessageId::ListSeparator, ", ", "，"},
+    {MessageId::ListProgress, "%1 of %2 rows done, %3 answers paid for",
+     "已完成 %1/%2 行，已付费 %3 个回答"},
+    {MessageId::ListTimeLeft, ", about %1 left", "，约剩 %1"},
+    {MessageId::ListMinutes, "%1 min %2 s", "%1 分 %2 秒"},
+    {MessageId::ListSeconds, "%1 s", "%1 秒"},
+    {MessageId::ListFinished, "Done: %1 rows, %2 answers paid for.",
+     "完成：%1 行，已付费 %2 个回答。"},
+    {MessageId::ListStopped,
+     "Stopped: %1 rows not looked up yet; start again to go on without paying twice.",
+     "已停止：还有 %1 行未查询；再次开始即可继续，不会重复付费。"},
+    {MessageId::ListStoppedRefused,
+     "Stopped: the service refused the application code (HTTP status %1).",
+     "已停止：查询服务拒绝了应用代码（HTTP 状态 %1）。"},
+    {MessageId::ListStoppedSilent,
+     "Stopped: %1 lookups in a row got no answer; see the note column.",
+     "已停止：连续 %1 次查询没有回答；原因见备注列。"},
+    {MessageId::ListStoppedNothing, "Stopped: the service gave nothing.",
+     "已停止：查询服务无回答。"},
+    {MessageId::ListJournalOffer,
+     "%1 numbers of this table were looked up and paid for before. Go on from those answers "
+     "without paying for them again?",
+     "此表格中有 %1 个号码以前已查询并付费。是否沿用这些答案，不再付费？"},
+    {MessageId::ListGoOn, "&Go on, pay nothing twice", "沿用答案(&G)"},
+    {MessageId::ListLookUpAgain, "&Look them up again", "重新查询(&L)"},
+    {MessageId::ListStopAsk,
+     "Lookups are under way. Stop them and close the window? Those under way finish and are kept.",
+     "查询正在进行。停止并关闭窗口吗？进行中的查询会完成并保留。"},
+    {MessageId::ListStopAndClose, "&Stop and close", "停止并关闭(&S)"},
+    {MessageId::ListKeepRunning, "&Keep running", "继续查询(&K)"},
+    {MessageId::ListSaveAsk, "Answers were paid for that are not saved yet. Save them?",
+     "有已付费的回答尚未保存。是否保存？"},
+    {MessageId::ListCloseUnsaved, "Close &without saving", "不保存，关闭(&W)"},
+    {MessageId::ListSaveFailed, "Could not save %1.", "无法保存 %1。"},
+    {MessageId::ListSaved, "Saved to %1.", "已保存到 %1。"},
+    {MessageId::ListOpenFilter, "Tables (*.xlsx *.xls *.csv *.txt);;All files (*)",
+     "表格 (*.xlsx *.xls *.csv *.txt);;所有文件 (*)"},
+    {MessageId::ListSaveFilter, "Excel workbook (*.xlsx);;CSV (*.csv)",
+     "Excel 工作簿 (*.xlsx);;CSV (*.csv)"},
+    {MessageId::ListPasteEmpty, "The clipboard holds no cells.", "剪贴板中没有单元格。"},
+    {MessageId::ListPasted, "pasted cells", "粘贴的单元格"},
 };
 
 // A message added to MessageId without its row, a row out of place, or a language left empty
