@@ -29,8 +29,8 @@
 
 #include "app/batch/BatchRun.h"
 #include "app/batch/Journal.h"
+#include "app/batch/ListRun.h"
 #include "app/desktop/ListModel.h"
-#include "app/desktop/ListRun.h"
 #include "app/desktop/ListWords.h"
 #include "app/desktop/SettingsDialog.h"
 #include "app/desktop/WindowText.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/desktop/ListRun.h"
+#include "app/batch/ListRun.h"
 
 namespace idq {
 

@@ -1,4 +1,4 @@
-#include "app/desktop/ListRun.h"
+#include "app/batch/ListRun.h"
 
 #include <unistd.h>
 
