@@ -190,7 +190,8 @@ class Batch final : public BatchEvents {
   }
 
   void started(std::size_t number) override {
-    if (!sent_[number]) ++counts_.sent;
+    // A number the query does not send is looked up all the same, but costs nothing.
+    if (!sent_[number] && CardQuerySends(utf8ToGbk(numberOf(number)))) ++counts_.sent;
     sent_[number] = true;
     ++underWay_;
   }
@@ -289,7 +290,8 @@ class Batch final : public BatchEvents {
     const bool written =
         output_.write(options_.form == OutputForm::Json ? json(jsonNumber, answer)
                                                         : gap + heading + block(answer));
-    if (written && !repeat) ++printedAnswers_;
+    // Only an answer that came is paid for, and so only such an answer can be lost.
+    if (written && !repeat && answer.status() != 0) ++printedAnswers_;
     // Once its last repeat is printed, an answer is needed no more.
     const std::size_t lastUse =
         std::max<std::size_t>(entry.first, plan_.entry(entry.first).lastRepeat);

@@ -84,11 +84,19 @@ Text CardQueryLabelTexts() {
   return concat(texts, "\r\n0123456789-X");
 }
 
+bool CardQuerySends(const Text& cardNumber) { return digitGroupsPass(cardNumber); }
+
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   // The document comes first and, declared first, is destroyed last on every path.
   const std::unique_ptr<AnswerDocument> document = services.documents.construct();
 
   state.cardNumber = services.view.cardNumberText();
+  QueryOutcome outcome;
+  // Whatever the service answered, such a number would show the heading: nothing is paid for.
+  if (!CardQuerySends(state.cardNumber)) {
+    services.view.showResult(kHeading);
+    return outcome;
+  }
   state.requestAddress = concat(state.baseAddress, state.lookupPath, state.queryPrefix,
                                 percentEncodeQueryValue(state.cardNumber));
   FetchResult fetched =
@@ -98,7 +106,6 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   // A failed exchange is never shown as a result: a refusal's body or an answer cut short.
   const bool failed = !fetched.failure.isEmpty();
 
-  QueryOutcome outcome;
   outcome.status = fetched.status;
   const Text answer = services.decoding.decode(toText(state.answerBody));
   if (!refused && equals(answer, Text())) {
@@ -108,7 +115,7 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   }
 
   Text resultText = kHeading;
-  if (!failed && digitGroupsPass(state.cardNumber) && document && document->Parse(answer)) {
+  if (!failed && document && document->Parse(answer)) {
     resultText = answerLines(*document);
     outcome.end = QueryEnd::Shown;
   }

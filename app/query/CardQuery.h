@@ -30,9 +30,14 @@ struct QueryOutcome {
 };
 
 // The query button's procedure: one lookup of the card number in the edit box, ending with
-// the result label showing the answer's four lines or the heading. An answer with an HTTP
+// the result label showing the answer's four lines or the heading. A number whose digit groups
+// fail (digitGroupsPass) shows the heading at once and is not sent. An answer with an HTTP
 // error status is a refusal, never a result: the label shows the heading.
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services);
+
+// True when CardQuery sends this number (GBK, as typed) to the service: its digit groups pass
+// (digitGroupsPass). Any other shows the heading at once, and costs nothing.
+[[nodiscard]] bool CardQuerySends(const Text& cardNumber);
 
 // True when the service refused the application code (HTTP status 401 or 403): only another
 // code can help.

@@ -124,7 +124,7 @@ TEST_F(LookupProgramTest, ReadsNumbersFromStandardInput) {
             "idcard-lookup: line 6: the last character is not the check character of an "
             "18-digit number; looking it up all the same\n" +
                 summary("4 numbers: 3 shown, 1 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 0 not looked up; 4 distinct, 4 sent, 4 answered, 0 lost"));
+                        "gave nothing, 0 not looked up; 4 distinct, 3 sent, 3 answered, 0 lost"));
 }
 
 TEST_F(LookupProgramTest, JsonGivesTheNineFieldsOrShownFalse) {
@@ -264,7 +264,10 @@ TEST_F(LookupProgramTest, NoServiceFailsEveryNumberWithoutTheNotice) {
   EXPECT_EQ(outcome.status, 4);
   EXPECT_EQ(occurrences(outcome.err, "lookup failed: Failed to connect"), 3u) << outcome.err;
   EXPECT_EQ(outcome.err.find("如果网络使用正常"), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("3 numbers: 0 shown, 0 heading only, 0 refused, 0 repeats, 3 failed"),
+  // Nothing was answered, so nothing paid for was lost.
+  EXPECT_NE(outcome.err.find("3 numbers: 0 shown, 0 heading only, 0 refused, 0 repeats, 3 failed, "
+                             "0 gave nothing, 0 not looked up; 3 distinct, 3 sent, 0 answered, "
+                             "0 lost\n"),
             std::string::npos)
       << outcome.err;
 }
