@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "app/desktop/Messages.h"
-#include "app/desktop/WindowText.h"
 
 namespace idq {
 
@@ -153,7 +152,7 @@ FetchResult WaitingFetch::fetch(const Text& requestAddress, const Text& headerTe
   }
   QGuiApplication::restoreOverrideCursor();
   if (!result.failure.isEmpty() && !closed_) {
-    printLine(messages::lookupFailed(toQString(result.failure)));
+    printLine(messages::lookupFailed(failureKindOf(result), result.status, result.failureLimit));
   }
   return result;
 }

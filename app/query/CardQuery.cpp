@@ -123,13 +123,15 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
 
   if (failed) {
     outcome.end = QueryEnd::Failed;
+    outcome.failureKind = failureKindOf(fetched);
     outcome.failure = std::move(fetched.failure);
+    outcome.failureLimit = fetched.failureLimit;
   }
   return outcome;
 }
 
 bool codeRefused(const QueryOutcome& outcome) {
-  return outcome.end == QueryEnd::Failed && (outcome.status == 401 || outcome.status == 403);
+  return outcome.end == QueryEnd::Failed && IsCodeRefusalStatus(outcome.status);
 }
 
 }  // namespace idq

@@ -25,8 +25,12 @@ struct QueryOutcome {
   QueryEnd end = QueryEnd::Heading;
   // The answer's HTTP status; 0 when no answer came.
   int status = 0;
-  // Why the exchange failed; empty unless `end` is Failed.
+  // Why the exchange failed, in the transfer library's English words; empty unless `end` is
+  // Failed.
   Text failure;
+  // What the user is told of it (MessageCatalogue::fetchFailure); None unless `end` is Failed.
+  FetchFailure failureKind = FetchFailure::None;
+  long long failureLimit = 0;
 };
 
 // The query button's procedure: one lookup of the card number in the edit box, ending with

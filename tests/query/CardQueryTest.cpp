@@ -213,6 +213,9 @@ TEST_F(CardQueryTest, ReportsHowItEndedAndShowsNoRefusalAsAResult) {
     EXPECT_EQ(outcome.end, row.end);
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.failure, Text(row.failure));
+    // A failure that the fetch gave no kind is told as one of no known kind.
+    EXPECT_EQ(outcome.failureKind,
+              row.end == QueryEnd::Failed ? FetchFailure::Other : FetchFailure::None);
     EXPECT_EQ(view.shown.bytes() == kHeadingGbk, row.end != QueryEnd::Shown);
     const bool noticed =
         std::find(journal.events.begin(), journal.events.end(), "notice") != journal.events.end();
