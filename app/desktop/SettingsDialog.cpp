@@ -192,6 +192,8 @@ bool SettingsDialog::editFile(const std::string& path) {
   const Settings existing = Settings::read(path);
   SettingsDialog dialog(path, SettingsOpening::Existing,
                         std::string(existing.baseAddress().view()));
+  // A query window may be open, and it stays on top: so must this, or it opens beneath it.
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
   return dialog.exec() == QDialog::Accepted;
 }
 
