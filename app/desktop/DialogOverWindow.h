@@ -8,7 +8,8 @@ namespace idq {
 // Runs the dialog over `window` as QDialog::exec() does, the window taking no input meanwhile,
 // and gives its result. When another application is active (the window is not), the dialog
 // opens without taking the keyboard from it: it asks for the user's attention instead (on X11
-// the urgency hint) and takes the keyboard once the user activates it or the window.
+// the window manager's demands-attention state) and takes the keyboard once the user turns to
+// it or to the window.
 int execOverWindow(QDialog& dialog, QWidget& window);
 
 }  // namespace idq
