@@ -163,6 +163,45 @@ void adviseHugePages(char* data, std::size_t size) {
   }
 }
 
+// The kind of a failure that none of the transfer's own checks explains.
+WebFailure failureOf(CURLcode result, bool connected) {
+  switch (result) {
+    case CURLE_OK:
+      return WebFailure::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return WebFailure::HostNotFound;
+    case CURLE_COULDNT_CONNECT:
+      return WebFailure::NoConnection;
+    // The connect time-out ends the time before the connection stands (TLS included), the
+    // total time-out any time after.
+    case CURLE_OPERATION_TIMEDOUT:
+      return connected ? WebFailure::TotalTimeout : WebFailure::ConnectTimeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return WebFailure::Tls;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return WebFailure::Broken;
+    default:
+      return WebFailure::Other;
+  }
+}
+
 }  // namespace
 
 struct CurlTransfer::State {
@@ -191,6 +230,8 @@ struct CurlTransfer::State {
   curl_socket_t handedSocket = CURL_SOCKET_BAD;
 
   bool connected = false;
+  // The progress callback ended the transfer because nothing came for `stall`.
+  bool stalled = false;
   // Requests made, and the status lines seen up to the last one.
   int requestsMade = 0;
   int statusLines = 0;
@@ -322,7 +363,8 @@ struct CurlTransfer::State {
     }
     // The connect time-out covers the time before the connection stands.
     if (!state->connected) return 0;
-    return now - state->lastActivity >= state->stall ? 1 : 0;
+    state->stalled = now - state->lastActivity >= state->stall;
+    return state->stalled ? 1 : 0;
   }
 };
 
@@ -488,17 +530,24 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   if (state->resendRefused) {
     answer.failure =
         Text("the connection closed before the answer came; the request was not sent again");
+    answer.failureKind = WebFailure::ClosedEarly;
   } else if (state->cut) {
     answer.failure = Text("the answer is longer than " + std::to_string(state->bodyLimit) +
                           " bytes; it was cut there");
+    answer.failureKind = WebFailure::CutAtLimit;
   } else if (result == CURLE_ABORTED_BY_CALLBACK && state->cancelled()) {
     answer.failure = Text("the exchange was cancelled");
+    answer.failureKind = WebFailure::Cancelled;
   } else if (result != CURLE_OK && !state->trustFailure.isEmpty()) {
     // In place of libcurl's "error signaled by ssl ctx callback".
     answer.failure = state->trustFailure;
+    answer.failureKind = WebFailure::TrustStore;
   } else if (result != CURLE_OK) {
     answer.failure =
         Text(state->errorText[0] != '\0' ? state->errorText : curl_easy_strerror(result));
+    answer.failureKind = result == CURLE_ABORTED_BY_CALLBACK && state->stalled
+                             ? WebFailure::Stalled
+                             : failureOf(result, state->connected);
   }
 
   state->easy.reset();

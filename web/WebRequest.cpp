@@ -92,6 +92,7 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
     detail::CurlTransfer transfer;
     if (!transfer.open(target)) {
       if (parameters.failure) *parameters.failure = "the request could not be set up";
+      if (parameters.failureKind) *parameters.failureKind = WebFailure::SetUp;
       if (parameters.status) *parameters.status = 0;
       return {};
     }
@@ -114,6 +115,7 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   }
   if (parameters.status) *parameters.status = answer.status;
   if (parameters.failure) *parameters.failure = std::move(answer.failure);
+  if (parameters.failureKind) *parameters.failureKind = answer.failureKind;
   return std::move(answer.body);
 }
 

@@ -26,6 +26,35 @@ struct WebTimeouts {
 };
 enum class CookieMerging { Merge, DoNotMerge };
 
+// What broke an exchange off, for a caller that words it for its users; the failure text says
+// it in libcurl's own words.
+enum class WebFailure : unsigned char {
+  None,
+  // The request could not be set up: nothing was sent.
+  SetUp,
+  HostNotFound,
+  // The connection was refused or could not be made.
+  NoConnection,
+  // No connection within `timeouts.connect` (or `timeouts.total`, when that is shorter).
+  ConnectTimeout,
+  // Connected, but nothing came for `timeouts.stall`.
+  Stalled,
+  // The whole exchange took longer than `timeouts.total`.
+  TotalTimeout,
+  // The TLS handshake failed, or the server's certificate was not accepted.
+  Tls,
+  // The CA store to verify the server against could not be loaded.
+  TrustStore,
+  // A kept connection closed before the answer came, and the request was not sent again.
+  ClosedEarly,
+  // The connection broke off while the request or the answer was on its way.
+  Broken,
+  // The answer was longer than `bodyLimit` and was cut there.
+  CutAtLimit,
+  Cancelled,
+  Other,
+};
+
 // What one request carries besides its address. The pointer members are the caller's own
 // variables for the values that are read and written back; a null pointer means the value is
 // omitted and behaves as a fresh empty variable whose final value is dropped.
@@ -55,6 +84,8 @@ struct WebRequestParameters {
   int* status = nullptr;
   // Receives why the exchange failed or was cut (libcurl's reason), empty when it did not.
   Text* failure = nullptr;
+  // Receives what kind of failure that is; None when it did not fail.
+  WebFailure* failureKind = nullptr;
   WebTimeouts timeouts;
   // Once cancelled (from any thread), the exchange ends at once, failing with "the exchange
   // was cancelled", and nothing is sent when it has not started; null: never.

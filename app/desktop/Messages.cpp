@@ -46,8 +46,8 @@ QString lookupModuleUnloadable(const std::string& why) {
   return said(MessageId::LookupModuleUnloadable, {why});
 }
 
-QString lookupFailed(const QString& reason) {
-  return said(MessageId::LookupFailed, {reason.toStdString()});
+QString lookupFailed(FetchFailure kind, int status, long long limit) {
+  return QString::fromStdString(catalogue().lookupFailed(kind, status, limit));
 }
 
 QString coreDumpsStayOn() { return said(MessageId::CoreDumpsStayOn); }

@@ -30,8 +30,8 @@ namespace messages {
 [[nodiscard]] QString settingsWhere(const std::string& file);
 [[nodiscard]] QString lookupModuleMissing();
 [[nodiscard]] QString lookupModuleUnloadable(const std::string& why);
-// `reason` is libcurl's or the status line's own words.
-[[nodiscard]] QString lookupFailed(const QString& reason);
+// Why a lookup failed, as MessageCatalogue::lookupFailed words it.
+[[nodiscard]] QString lookupFailed(FetchFailure kind, int status, long long limit);
 [[nodiscard]] QString coreDumpsStayOn();
 [[nodiscard]] QString noStayOnTop();
 // Said while the application is being made: it needs none.

@@ -1,10 +1,13 @@
 #include "app/desktop/QueryProgram.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
 #include <functional>
 
+#include "app/desktop/Messages.h"
 #include "app/desktop/QueryWindow.h"
 #include "app/desktop/ResultLabel.h"
 #include "app/desktop/WaitingFetch.h"
@@ -81,6 +84,31 @@ class FirstPaintWatch : public QObject {
   IdleWork& work_;
 };
 
+// What tells one version of a file from another without reading it: a save renames a new
+// file into place, an edit in place changes the times. All zero when there is no file.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  [[nodiscard]] bool operator==(const FileStamp& other) const {
+    const auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return device == other.device && inode == other.inode && size == other.size &&
+           same(modified, other.modified) && same(changed, other.changed);
+  }
+};
+
+// Links are followed, as Settings::read follows them.
+FileStamp stampOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return {};
+  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
 }  // namespace
 
 void OnQueryWindowCreated(AppState& state, const Settings& settings, QueryView& view) {
@@ -117,6 +145,7 @@ struct QueryProgram::Parts {
     // No second query can start meanwhile: the waiting fetch drops all user input until the
     // exchange is over. The flag only keeps the idle work out.
     querying = true;
+    followSettings();
     view.forgetNotice();
     const QueryOutcome outcome = CardQuery(state, services);
     if (view.noticeOpened()) window.show();
@@ -128,6 +157,21 @@ struct QueryProgram::Parts {
         if (window.isVisible()) mendCode();
       });
     }
+  }
+
+  // A stat of the file per query; it is read only when it has changed.
+  void followSettings() {
+    if (settingsPath.empty()) return;
+    const FileStamp stamp = stampOf(settingsPath);
+    if (stamp == settingsStamp) return;
+    settingsStamp = stamp;
+    const Settings read = Settings::read(settingsPath);
+    if (!read.isValid()) {
+      printLine(messages::settingsProblem(read.problem()));
+      return;
+    }
+    if (read.readableByOthers()) printLine(messages::settingsReadableByOthers(settingsPath));
+    fillConstantState(state, read.appCode(), read.baseAddress());
   }
 
   // One step of what the next query would otherwise set up while the user waits; false once
@@ -165,6 +209,8 @@ struct QueryProgram::Parts {
   FirstPaintWatch firstPaint;
   AfterRepaints later;
   std::function<void()> mendCode;
+  std::string settingsPath;
+  FileStamp settingsStamp;
   bool everShown = false;
   bool querying = false;
   bool firstStepsDone = false;
@@ -200,6 +246,11 @@ QueryWindow& QueryProgram::window() {
 
 void QueryProgram::setCodeRefused(std::function<void()> mend) {
   parts_->mendCode = std::move(mend);
+}
+
+void QueryProgram::followSettingsFile(std::string path) {
+  parts_->settingsStamp = stampOf(path);
+  parts_->settingsPath = std::move(path);
 }
 
 }  // namespace idq

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/query/AppState.h"
 #include "app/query/CardQuery.h"
@@ -39,6 +40,11 @@ class QueryProgram {
   // Runs `mend` once the label has shown the heading of a query whose application code the
   // service refused, while the window is still open.
   void setCodeRefused(std::function<void()> mend);
+  // The settings came from this file, as it is now: before each query, when the file has
+  // changed since (its inode, size, modification or change time), it is read again by the
+  // same rules (Settings::read) and the query uses what it holds. A file that those rules now
+  // refuse is said on standard error once, and the settings last read stay in use.
+  void followSettingsFile(std::string path);
 
  private:
   struct Parts;

@@ -1,8 +1,13 @@
 #include "app/desktop/ResultLabel.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -25,6 +30,8 @@ struct Rgb {
 constexpr std::array<Rgb, 3> kGradient = {{{45, 158, 168}, {138, 217, 223}, {45, 158, 168}}};
 const QColor kTextColour(144, 0, 255);
 const QColor kShadowColour(255, 255, 255);
+// "复制" (GBK): the menu entry that copies the text.
+const char* const kCopyText = "\xB8\xB4\xD6\xC6";
 
 // Row d counted from the bottom lies (d mod half)/half of the way from colour k to k + 1,
 // k = d / half; the sum is cut towards zero, and from k = 2 on the last colour holds.
@@ -124,6 +131,16 @@ void ResultLabel::paintEvent(QPaintEvent*) {
   paintLabel(painter, rect(), font(), background(), shown_);
   painter.end();
   if (paintedReport_) paintedReport_(shown_);
+}
+
+// Only the clipboard: the X selection is what a user selected, and this copies without one.
+void ResultLabel::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(toQString(kCopyText));
+  copy->setEnabled(!text_.isEmpty());
+  if (menu.exec(event->globalPos()) == copy) {
+    QGuiApplication::clipboard()->setText(displayLines(text_), QClipboard::Clipboard);
+  }
 }
 
 void ResultLabel::prepareGlyphs(const QString& sample) {

@@ -10,7 +10,8 @@ namespace idq {
 // The result label: a vertical three-colour gradient under a text drawn twice, first in white
 // one pixel right and down, then in the text colour. Lines are centred, wrapped to the width,
 // broken at their line breaks, and start at the top. Only the start of a long text is laid
-// out, so a huge answer cannot stall painting.
+// out, so a huge answer cannot stall painting. A right click opens a menu whose one entry,
+// 复制, copies the text to the clipboard; the label takes no focus and has no selection.
 class ResultLabel : public QWidget {
  public:
   // The most UTF-16 units laid out and painted; far more than the label's area can show.
@@ -37,6 +38,7 @@ class ResultLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // The gradient for the current size, drawn once rather than row by row at every paint.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSize>
 
+#include "app/desktop/DialogOverWindow.h"
 #include "app/desktop/Messages.h"
 #include "app/desktop/OuterFrame.h"
 #include "app/desktop/WindowLook.h"
@@ -216,7 +217,7 @@ void SettingsDialog::accept() {
 bool SettingsDialog::mendRefusedCode(const std::string& path, AppState& state, QWidget& window) {
   SettingsDialog dialog(path, SettingsOpening::CodeRefused, std::string(state.baseAddress.view()),
                         &window);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (execOverWindow(dialog, window) != QDialog::Accepted) return false;
   const Settings saved = Settings::read(path);
   if (!saved.isValid()) return false;
   fillConstantState(state, saved.appCode(), saved.baseAddress());
@@ -227,6 +228,8 @@ bool SettingsDialog::editFile(const std::string& path) {
   const Settings existing = Settings::read(path);
   SettingsDialog dialog(path, SettingsOpening::Existing,
                         std::string(existing.baseAddress().view()));
+  // A query window may be open, and it stays on top: so must this, or it opens beneath it.
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
   return dialog.exec() == QDialog::Accepted;
 }
 

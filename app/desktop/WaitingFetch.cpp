@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "app/desktop/Messages.h"
-#include "app/desktop/WindowText.h"
 
 namespace idq {
 
@@ -161,7 +160,7 @@ FetchResult WaitingFetch::fetch(const Text& requestAddress, const Text& headerTe
   }
   QGuiApplication::restoreOverrideCursor();
   if (!result.failure.isEmpty() && !closed_) {
-    printLine(messages::lookupFailed(toQString(result.failure)));
+    printLine(messages::lookupFailed(failureKindOf(result), result.status, result.failureLimit));
   }
   return result;
 }

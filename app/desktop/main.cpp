@@ -186,6 +186,8 @@ int main(int argc, char** argv) {
   idq::Utf8AnswerDecoding decoding;
   idq::JsonAnswerDocumentFactory documents;
   idq::QueryProgram program(state, settings, fetch, decoding, documents);
+  // What `idcard-query --settings` saves meanwhile reaches the next click.
+  program.followSettingsFile(idq::Settings::defaultPath());
   program.setCodeRefused([&program, &state] {
     static_cast<void>(idq::SettingsDialog::mendRefusedCode(idq::Settings::defaultPath(), state,
                                                            program.window()));

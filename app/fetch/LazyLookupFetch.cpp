@@ -93,6 +93,7 @@ FetchResult LazyLookupFetch::fetch(const Text& requestAddress, const Text& heade
   // A failure's reason is in English, as libcurl gives its own.
   result.failure = Text(
       MessageCatalogue(MessageLanguage::English).text(MessageId::LookupModuleUnloadable, {fault_}));
+  result.failureKind = FetchFailure::NoModule;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "app/fetch/WebLookupFetch.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,45 @@ Text headerValue(const Text& headerBlock, std::string_view name) {
   return Text();
 }
 
+// The lookup's kind of a transfer failure, with the limit it ran into.
+struct KindAndLimit {
+  FetchFailure kind = FetchFailure::None;
+  long long limit = 0;
+};
+
+KindAndLimit kindOf(WebFailure failure, const WebTimeouts& timeouts, std::size_t bodyLimit) {
+  switch (failure) {
+    case WebFailure::None:
+      return {};
+    case WebFailure::HostNotFound:
+      return {FetchFailure::HostNotFound};
+    case WebFailure::NoConnection:
+      return {FetchFailure::NoConnection};
+    case WebFailure::ConnectTimeout:
+      return {FetchFailure::ConnectTimeout, std::min(timeouts.connect, timeouts.total).count()};
+    case WebFailure::Stalled:
+      return {FetchFailure::NoAnswer, timeouts.stall.count()};
+    case WebFailure::TotalTimeout:
+      return {FetchFailure::TotalTimeout, timeouts.total.count()};
+    case WebFailure::Tls:
+      return {FetchFailure::Tls};
+    case WebFailure::TrustStore:
+      return {FetchFailure::CaStore};
+    case WebFailure::ClosedEarly:
+      return {FetchFailure::ClosedEarly};
+    case WebFailure::Broken:
+      return {FetchFailure::Broken};
+    case WebFailure::CutAtLimit:
+      return {FetchFailure::CutAtLimit, static_cast<long long>(bodyLimit)};
+    case WebFailure::Cancelled:
+      return {FetchFailure::Cancelled};
+    case WebFailure::SetUp:
+    case WebFailure::Other:
+      break;
+  }
+  return {FetchFailure::Other};
+}
+
 }  // namespace
 
 WebLookupFetch::WebLookupFetch(WebTimeouts timeouts) : timeouts_(timeouts) { PrepareWebRequest(); }
@@ -60,6 +100,7 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   Text answerHeaders;
   int status = 0;
   Text failure;
+  WebFailure failureKind = WebFailure::None;
   WebRequestParameters parameters;
   parameters.cookies = &cookies;
   parameters.answerCookies = &answerCookies;
@@ -69,12 +110,15 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   parameters.bodyLimit = kBodyLimit;
   parameters.status = &status;
   parameters.failure = &failure;
+  parameters.failureKind = &failureKind;
   parameters.timeouts = timeouts_;
   parameters.cancel = &cancel_;
   Bytes body = WebRequest(requestAddress, parameters);
 
+  KindAndLimit kind = kindOf(failureKind, timeouts_, kBodyLimit);
   if (failure.isEmpty() && IsErrorStatus(status)) {
     failure = Text("HTTP status " + std::to_string(status));
+    kind = {FetchFailure::HttpStatus};
   }
   FetchResult result;
   // The body was read into room made ahead of the bytes to come; it is kept until the next
@@ -83,6 +127,8 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   result.status = status;
   result.failure = withoutSecrets(failure, requestAddress, headerText);
   result.retryAfter = headerValue(answerHeaders, "Retry-After");
+  result.failureKind = kind.kind;
+  result.failureLimit = kind.limit;
   return result;
 }
 

@@ -151,7 +151,8 @@ class Batch final : public BatchEvents {
 
   void started(std::size_t number) override {
     const std::size_t distinct = toLookUp_[number];
-    if (!sent_[distinct]) ++counts_.sent;
+    // A number the query does not send is looked up all the same, but costs nothing.
+    if (!sent_[distinct] && CardQuerySends(utf8ToGbk(numberOf(number)))) ++counts_.sent;
     sent_[distinct] = true;
     ++underWay_;
   }

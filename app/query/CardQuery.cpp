@@ -89,11 +89,19 @@ Text CardRequestAddress(const AppState& state, const Text& cardNumber) {
                 percentEncodeQueryValue(cardNumber));
 }
 
+bool CardQuerySends(const Text& cardNumber) { return digitGroupsPass(cardNumber); }
+
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   // The document comes first and, declared first, is destroyed last on every path.
   const std::unique_ptr<AnswerDocument> document = services.documents.construct();
 
   state.cardNumber = services.view.cardNumberText();
+  QueryOutcome outcome;
+  // Whatever the service answered, such a number would show the heading: nothing is paid for.
+  if (!CardQuerySends(state.cardNumber)) {
+    services.view.showResult(kHeading);
+    return outcome;
+  }
   state.requestAddress = CardRequestAddress(state, state.cardNumber);
   FetchResult fetched =
       services.fetch.fetch(state.requestAddress, concat("Authorization:APPCODE ", state.appCode));
@@ -102,7 +110,6 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   // A failed exchange is never shown as a result: a refusal's body or an answer cut short.
   const bool failed = !fetched.failure.isEmpty();
 
-  QueryOutcome outcome;
   outcome.status = fetched.status;
   const Text answer = services.decoding.decode(toText(state.answerBody));
   if (!refused && equals(answer, Text())) {
@@ -112,7 +119,7 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
   }
 
   Text resultText = kHeading;
-  if (!failed && digitGroupsPass(state.cardNumber) && document && document->Parse(answer)) {
+  if (!failed && document && document->Parse(answer)) {
     resultText = answerLines(*document);
     outcome.end = QueryEnd::Shown;
   }
@@ -120,13 +127,15 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
 
   if (failed) {
     outcome.end = QueryEnd::Failed;
+    outcome.failureKind = failureKindOf(fetched);
     outcome.failure = std::move(fetched.failure);
+    outcome.failureLimit = fetched.failureLimit;
   }
   return outcome;
 }
 
 bool codeRefused(const QueryOutcome& outcome) {
-  return outcome.end == QueryEnd::Failed && (outcome.status == 401 || outcome.status == 403);
+  return outcome.end == QueryEnd::Failed && IsCodeRefusalStatus(outcome.status);
 }
 
 }  // namespace idq

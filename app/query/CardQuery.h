@@ -25,18 +25,27 @@ struct QueryOutcome {
   QueryEnd end = QueryEnd::Heading;
   // The answer's HTTP status; 0 when no answer came.
   int status = 0;
-  // Why the exchange failed; empty unless `end` is Failed.
+  // Why the exchange failed, in the transfer library's English words; empty unless `end` is
+  // Failed.
   Text failure;
+  // What the user is told of it (MessageCatalogue::fetchFailure); None unless `end` is Failed.
+  FetchFailure failureKind = FetchFailure::None;
+  long long failureLimit = 0;
 };
 
 // The query button's procedure: one lookup of the card number in the edit box, ending with
-// the result label showing the answer's four lines or the heading. An answer with an HTTP
+// the result label showing the answer's four lines or the heading. A number whose digit groups
+// fail (digitGroupsPass) shows the heading at once and is not sent. An answer with an HTTP
 // error status is a refusal, never a result: the label shows the heading.
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services);
 
 // The address the query asks for a card number: the base address, the lookup path and the
 // query with the number percent-encoded. With an empty number, it names the same place.
 [[nodiscard]] Text CardRequestAddress(const AppState& state, const Text& cardNumber);
+
+// True when CardQuery sends this number (GBK, as typed) to the service: its digit groups pass
+// (digitGroupsPass). Any other shows the heading at once, and costs nothing.
+[[nodiscard]] bool CardQuerySends(const Text& cardNumber);
 
 // True when the service refused the application code (HTTP status 401 or 403): only another
 // code can help.

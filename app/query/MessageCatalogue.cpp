@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
+#include "app/query/QueryServices.h"
 #include "text/Fatal.h"
 
 namespace idq {
@@ -35,6 +37,29 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::EntryProblem, "%1 %2", "%1%2"},
 
     {MessageId::LookupFailed, "lookup failed: %1", "查询失败：%1"},
+    {MessageId::FailedHttpStatus, "the service answered with HTTP status %1",
+     "查询服务返回了 HTTP 状态 %1"},
+    {MessageId::FailedCodeRefused, "the service refused the application code (HTTP status %1)",
+     "查询服务拒绝了应用代码（HTTP 状态 %1）"},
+    {MessageId::FailedHostNotFound, "the service's host name cannot be found",
+     "找不到查询服务的主机名"},
+    {MessageId::FailedNoConnection, "the service cannot be reached", "无法连接到查询服务"},
+    {MessageId::FailedConnectTimeout, "no connection to the service within %1 s",
+     "%1 秒内未能连接到查询服务"},
+    {MessageId::FailedNoAnswer, "no answer within %1 s", "%1 秒内没有收到回答"},
+    {MessageId::FailedTotalTimeout, "the exchange took longer than %1 s", "通信超过了 %1 秒"},
+    {MessageId::FailedTls, "the secure connection (TLS) to the service failed",
+     "与查询服务的安全连接（TLS）失败"},
+    {MessageId::FailedCaStore, "the CA certificates that verify the service cannot be loaded",
+     "无法加载用于验证查询服务的 CA 证书"},
+    {MessageId::FailedClosedEarly,
+     "the connection closed before the answer came; the lookup was not sent again",
+     "回答到达之前连接已关闭；查询没有重新发送"},
+    {MessageId::FailedBroken, "the connection broke off during the exchange", "通信过程中连接中断"},
+    {MessageId::FailedCutAtLimit, "the answer is longer than %1 bytes", "回答长于 %1 个字节"},
+    {MessageId::FailedCancelled, "the lookup was cancelled", "查询已取消"},
+    {MessageId::FailedNoModule, "the lookup module cannot be loaded", "无法加载查询模块"},
+    {MessageId::FailedOther, "the exchange with the service failed", "与查询服务的通信失败"},
     {MessageId::CoreDumpsStayOn, "core dumps cannot be switched off", "无法关闭核心转储"},
     {MessageId::FatalError, "fatal error: %1", "严重错误：%1"},
     // The English words are the text layer's own, which it hands to the fatal handler.
@@ -319,6 +344,33 @@ constexpr bool everyMessageInPlace() {
 }
 static_assert(everyMessageInPlace(), "kMessages needs one row per MessageId, in order");
 
+// Milliseconds as seconds, with no more decimals than they need: "30", "0.25".
+std::string secondsText(long long milliseconds) {
+  std::string text = std::to_string(milliseconds / 1000);
+  const long long rest = milliseconds % 1000;
+  if (milliseconds < 0 || rest == 0) return text;
+  std::string decimals = std::to_string(1000 + rest).substr(1);
+  while (decimals.back() == '0') decimals.pop_back();
+  return text + "." + decimals;
+}
+
+// The message for each kind of failure but HttpStatus, which depends on the status too.
+constexpr std::pair<FetchFailure, MessageId> kFailureWords[] = {
+    {FetchFailure::HostNotFound, MessageId::FailedHostNotFound},
+    {FetchFailure::NoConnection, MessageId::FailedNoConnection},
+    {FetchFailure::ConnectTimeout, MessageId::FailedConnectTimeout},
+    {FetchFailure::NoAnswer, MessageId::FailedNoAnswer},
+    {FetchFailure::TotalTimeout, MessageId::FailedTotalTimeout},
+    {FetchFailure::Tls, MessageId::FailedTls},
+    {FetchFailure::CaStore, MessageId::FailedCaStore},
+    {FetchFailure::ClosedEarly, MessageId::FailedClosedEarly},
+    {FetchFailure::Broken, MessageId::FailedBroken},
+    {FetchFailure::CutAtLimit, MessageId::FailedCutAtLimit},
+    {FetchFailure::Cancelled, MessageId::FailedCancelled},
+    {FetchFailure::NoModule, MessageId::FailedNoModule},
+    {FetchFailure::Other, MessageId::FailedOther},
+};
+
 }  // namespace
 
 std::string fillMarks(std::string_view text, std::initializer_list<std::string_view> values) {
@@ -345,6 +397,26 @@ std::string_view MessageCatalogue::words(MessageId id) const {
 std::string MessageCatalogue::text(MessageId id,
                                    std::initializer_list<std::string_view> values) const {
   return fillMarks(words(id), values);
+}
+
+std::string MessageCatalogue::fetchFailure(FetchFailure kind, int status, long long limit) const {
+  if (kind == FetchFailure::None) return {};
+  if (kind == FetchFailure::HttpStatus) {
+    return text(
+        IsCodeRefusalStatus(status) ? MessageId::FailedCodeRefused : MessageId::FailedHttpStatus,
+        {std::to_string(status)});
+  }
+  MessageId id = MessageId::FailedOther;
+  for (const auto& [failure, words] : kFailureWords) {
+    if (failure == kind) id = words;
+  }
+  const bool timeOut = kind == FetchFailure::ConnectTimeout || kind == FetchFailure::NoAnswer ||
+                       kind == FetchFailure::TotalTimeout;
+  return text(id, {timeOut ? secondsText(limit) : std::to_string(limit)});
+}
+
+std::string MessageCatalogue::lookupFailed(FetchFailure kind, int status, long long limit) const {
+  return text(MessageId::LookupFailed, {fetchFailure(kind, status, limit)});
 }
 
 std::string MessageCatalogue::fatalError(const char* what) const {

@@ -8,6 +8,8 @@
 
 namespace idq {
 
+enum class FetchFailure : unsigned char;
+
 // Every message of both programs, each worded once in English and once in Chinese. The
 // windows' own Chinese texts are not among them: they stay whatever the locale.
 enum class MessageId : unsigned char {
@@ -28,6 +30,22 @@ enum class MessageId : unsigned char {
   EntryProblem,
   // Both programs.
   LookupFailed,
+  // Why a lookup failed, one per FetchFailure.
+  FailedHttpStatus,
+  FailedCodeRefused,
+  FailedHostNotFound,
+  FailedNoConnection,
+  FailedConnectTimeout,
+  FailedNoAnswer,
+  FailedTotalTimeout,
+  FailedTls,
+  FailedCaStore,
+  FailedClosedEarly,
+  FailedBroken,
+  FailedCutAtLimit,
+  FailedCancelled,
+  FailedNoModule,
+  FailedOther,
   CoreDumpsStayOn,
   FatalError,
   OutOfMemory,
@@ -195,6 +213,12 @@ class MessageCatalogue {
   [[nodiscard]] std::string text(MessageId id,
                                  std::initializer_list<std::string_view> values = {}) const;
 
+  // Why a lookup failed, all of it in this language: `kind` with the HTTP status, or with the
+  // limit the exchange ran into (milliseconds for a time-out, bytes for an answer cut). Empty
+  // for None.
+  [[nodiscard]] std::string fetchFailure(FetchFailure kind, int status, long long limit) const;
+  // The line that says a lookup failed, with the words of fetchFailure.
+  [[nodiscard]] std::string lookupFailed(FetchFailure kind, int status, long long limit) const;
   // One of the text layer's fatal messages; one it does not know is shown as it is.
   [[nodiscard]] std::string fatalError(const char* what) const;
 

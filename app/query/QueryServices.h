@@ -25,6 +25,41 @@ constexpr int kFirstErrorStatus = 400;
 
 [[nodiscard]] constexpr bool IsErrorStatus(int status) { return status >= kFirstErrorStatus; }
 
+// The statuses by which the service refuses the application code itself: only another code can
+// help.
+[[nodiscard]] constexpr bool IsCodeRefusalStatus(int status) {
+  return status == 401 || status == 403;
+}
+
+// What kind of failure ended a lookup; the message catalogue words each in the user's language.
+enum class FetchFailure : unsigned char {
+  None,
+  // The service answered with an error status.
+  HttpStatus,
+  HostNotFound,
+  NoConnection,
+  // No connection within the limit.
+  ConnectTimeout,
+  // Connected, but no answer came within the limit.
+  NoAnswer,
+  // The whole exchange took longer than the limit.
+  TotalTimeout,
+  Tls,
+  // The CA store that verifies the service could not be loaded.
+  CaStore,
+  // The connection closed before the answer came; the lookup was not sent again.
+  ClosedEarly,
+  // The connection broke off during the exchange.
+  Broken,
+  // The answer was longer than the limit.
+  CutAtLimit,
+  Cancelled,
+  // The lookup module could not be loaded.
+  NoModule,
+  // Anything else; the failure text says what.
+  Other,
+};
+
 // What one exchange with the service gave.
 struct FetchResult {
   // The answer body; empty when no answer came.
@@ -32,13 +67,26 @@ struct FetchResult {
   // The answer's HTTP status; 0 when no answer came.
   int status = 0;
   // Why the exchange failed (no connection, TLS refused, a time-out, an HTTP error status, an
-  // answer cut at its limit), in words that hold neither the number nor the code; empty when
-  // it did not fail.
+  // answer cut at its limit), in English words of the transfer library that hold neither the
+  // number nor the code; empty when it did not fail. Users are told `failureKind` instead.
   Text failure;
   // The answer's Retry-After value as sent (how long a busy service asks to be left alone);
   // empty when it sent none.
   Text retryAfter = Text();
+  // The kind of the failure; None when it did not fail, and Other for a failure text without
+  // a kind.
+  FetchFailure failureKind = FetchFailure::None;
+  // The limit the exchange ran into: milliseconds for a time-out, bytes for an answer cut;
+  // else 0.
+  long long failureLimit = 0;
 };
+
+// The kind of the result's failure: its own, Other for a failure without one, None when it did
+// not fail.
+[[nodiscard]] inline FetchFailure failureKindOf(const FetchResult& result) {
+  if (result.failure.isEmpty()) return FetchFailure::None;
+  return result.failureKind == FetchFailure::None ? FetchFailure::Other : result.failureKind;
+}
 
 // One GET of the lookup service.
 class LookupFetch {

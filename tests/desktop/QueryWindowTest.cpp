@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -10,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
 #include <functional>
 
 #include "app/desktop/NoticeWindow.h"
@@ -442,6 +445,56 @@ TEST_F(QueryProgramTest, EmptyAnswerOpensNoticeAndWindowReturnsAfterIt) {
     EXPECT_EQ(resultText(), kHeading);
   }
   EXPECT_EQ(fetch.calls, 2);
+}
+
+// What another process saves in the settings file reaches the next click, read by the same
+// rules as at start; a file those rules refuse leaves the settings last read in use.
+TEST_F(QueryProgramTest, TheNextClickUsesTheSettingsFileAsItIsNow) {
+  const std::string path = folder.filePath("settings.ini");
+  program->followSettingsFile(path);
+  fetch.body = Bytes(std::string_view("{}"));
+  showAndActivate();
+  QTest::keyClicks(control<QLineEdit>(kEditName), "110101199003071234");
+  // A second later, as an editor would save it: the clock that stamps files is coarse.
+  const auto editInPlace = [&](const std::string& content) {
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::ofstream(path, std::ios::trunc) << content;
+    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    const char* code;
+    const char* base;
+  } steps[] = {
+      {"as at start", [] {}, "7c3a9e2f51b84d06a8e5f13c92b07d4e", "https://lookup.example"},
+      {"saved anew",
+       [&] { EXPECT_TRUE(Settings::write(path, "c0dec0de", "https://other.example").isNone()); },
+       "c0dec0de", "https://other.example"},
+      {"edited in place to the same length",
+       [&] { editInPlace("[service]\nappCode = d0dad0da\nbaseAddress = https://other.example\n"); },
+       "d0dad0da", "https://other.example"},
+      {"open to others, so refused", [&] { ASSERT_EQ(chmod(path.c_str(), 0666), 0); }, "d0dad0da",
+       "https://other.example"},
+      {"private again", [&] { ASSERT_EQ(chmod(path.c_str(), 0600), 0); }, "d0dad0da",
+       "https://other.example"},
+      {"saved anew once more",
+       [&] { EXPECT_TRUE(Settings::write(path, "e0e0", "https://lookup.example").isNone()); },
+       "e0e0", "https://lookup.example"},
+      {"removed", [&] { ASSERT_EQ(std::remove(path.c_str()), 0); }, "e0e0",
+       "https://lookup.example"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const int calls = fetch.calls;
+    QTest::mouseClick(control<QPushButton>(kButtonName), Qt::LeftButton);
+    ASSERT_EQ(fetch.calls, calls + 1);
+    EXPECT_EQ(fetch.header, Text(std::string("Authorization:APPCODE ") + step.code));
+    EXPECT_EQ(fetch.address, Text(std::string(step.base) + "/IDcard?cardno=110101199003071234"));
+  }
 }
 
 }  // namespace

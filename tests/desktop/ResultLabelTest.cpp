@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/desktop/ResultLabel.h"
@@ -259,6 +265,72 @@ TEST(ResultLabelTest, PaintedReportHoldsOnlyTheStartOfAMebibyteText) {
   EXPECT_LE(painted.size(), ResultLabel::kShownLength);
   EXPECT_GT(painted.size(), ResultLabel::kShownLength - 2);
   EXPECT_TRUE(text.startsWith(painted));
+}
+
+// Runs `shown` on the popup menu once it shows, from the menu's own loop; the watch ends with
+// `owner`.
+void whenMenuShows(QObject& owner, const std::function<void(QMenu&)>& shown) {
+  auto* poll = new QTimer(&owner);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, shown] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    shown(*menu);
+  });
+  poll->start(10);
+}
+
+// The one entry copies the text, its lines as the label breaks them, to the clipboard; the
+// label stays out of the focus chain.
+TEST(ResultLabelTest, ARightClickOffersOneEntryThatCopiesTheText) {
+  const struct {
+    const char* name;
+    QString text;
+    bool enabled;
+    QString copied;
+  } rows[] = {
+      {"an answer's lines",
+       QString::fromUtf8("\r\n\r\n身份证号码：110101 性别：男\r\n年龄：36\r\n"), true,
+       QString::fromUtf8("\n\n身份证号码：110101 性别：男\n年龄：36\n")},
+      {"the heading", kHeading, true, QString(kHeading).replace("\r\n", "\n")},
+      {"nothing yet", QString(), false, QStringLiteral("before")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget window;
+    window.resize(380, 250);
+    auto* label = new ResultLabel(&window);
+    label->setGeometry(32, 104, 312, 104);
+    label->setText(row.text);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"), QClipboard::Clipboard);
+
+    QStringList entries;
+    bool enabled = !row.enabled;
+    whenMenuShows(window, [&](QMenu& menu) {
+      for (const QAction* action : menu.actions()) entries.push_back(action->text());
+      QAction* copy = menu.actions().value(0);
+      enabled = copy != nullptr && copy->isEnabled();
+      if (enabled) {
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(copy).center());
+      } else {
+        menu.close();
+      }
+    });
+    // What a right click gives the label; the X server's own click is the end-to-end test's.
+    const QPoint point(150, 50);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, point, label->mapToGlobal(point));
+    QApplication::sendEvent(label, &click);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+
+    EXPECT_EQ(entries, QStringList{QString::fromUtf8("复制")});
+    EXPECT_EQ(enabled, row.enabled);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Clipboard), row.copied);
+    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(label->text(), row.text);
+  }
 }
 
 }  // namespace

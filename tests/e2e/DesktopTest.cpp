@@ -486,15 +486,15 @@ TEST_F(DesktopTest, ASecondClickDuringALookupStartsNoOther) {
 
   expectPainted(kBeijingLines);
   // A click held back until the answer came would start a lookup now, which would take this
-  // one's input; this one shows the heading.
+  // one's input; this one shows the heading, and is not sent: its digit groups fail.
   clearCardNumber(window);
   typeAndClick(window, "101010199003071234");
   expectPainted(kHeading);
   // The stand-in notes a lookup once it has sent the answer.
   const std::string noted = folder_ + "/standin.out";
-  const std::string twoLookups = "port " + std::to_string(standin_.port()) + "\nlookup\nlookup\n";
-  waitFor([&] { return readFile(noted) == twoLookups; }, 10s,
-          "two lookups for two clicks and a later one",
+  const std::string oneLookup = "port " + std::to_string(standin_.port()) + "\nlookup\n";
+  waitFor([&] { return readFile(noted) == oneLookup; }, 10s,
+          "one lookup for two clicks, none for a number whose answer would be thrown away",
           [&] { return "the stand-in noted \"" + readFile(noted) + "\""; });
 }
 
@@ -683,7 +683,8 @@ TEST_F(DesktopTest, AFailedLookupSaysWhyOnStandardError) {
   const Window window = waitForWindow(program_.pid(), 380, 250);
   ASSERT_NE(window, 0u);
   typeAndClick(window, "110101199003071234");
-  const std::string line = "idcard-query: lookup failed: HTTP status 401\n";
+  const std::string line =
+      "idcard-query: lookup failed: the service refused the application code (HTTP status 401)\n";
   waitFor([&] { return programErr().find(line) != std::string::npos; }, 10s,
           "the line \"" + line + "\" on standard error",
           [&] { return "it says \"" + programErr() + "\""; });

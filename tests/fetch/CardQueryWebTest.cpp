@@ -110,18 +110,23 @@ TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
 
   const WebTimeouts timeouts{std::chrono::seconds(5), std::chrono::milliseconds(300),
                              std::chrono::seconds(5)};
+  // The kind is what the user is told, with the limit that the exchange ran into.
   const struct {
     const char* name;
     std::string base;
     const char* reason;  // "" for no failure
     int bodyLength;
+    FetchFailure kind;
+    long long limit;
   } rows[] = {
-      {"an answer", ok.url(""), "", 2},
-      {"an HTTP error status", denied.url(""), "HTTP status 401", 2},
-      {"an answer over the limit", huge.url(""), "longer than 262144 bytes", 262144},
-      {"an untrusted certificate", untrusted.url(""), "certificate", 0},
-      {"a silent server", silent.url(""), "", 0},
-      {"no server", "http://127.0.0.1:" + std::to_string(closedPort), "onnect", 0},
+      {"an answer", ok.url(""), "", 2, FetchFailure::None, 0},
+      {"an HTTP error status", denied.url(""), "HTTP status 401", 2, FetchFailure::HttpStatus, 0},
+      {"an answer over the limit", huge.url(""), "longer than 262144 bytes", 262144,
+       FetchFailure::CutAtLimit, static_cast<long long>(WebLookupFetch::kBodyLimit)},
+      {"an untrusted certificate", untrusted.url(""), "certificate", 0, FetchFailure::Tls, 0},
+      {"a silent server", silent.url(""), "", 0, FetchFailure::NoAnswer, timeouts.stall.count()},
+      {"no server", "http://127.0.0.1:" + std::to_string(closedPort), "onnect", 0,
+       FetchFailure::NoConnection, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -139,6 +144,8 @@ TEST(CardQueryWebTest, AFailedLookupSaysWhy) {
     }
     EXPECT_EQ(reason.find(number), std::string::npos) << reason;
     EXPECT_EQ(reason.find(code), std::string::npos) << reason;
+    EXPECT_EQ(result.failureKind, row.kind);
+    EXPECT_EQ(result.failureLimit, row.limit);
   }
 }
 
@@ -160,6 +167,7 @@ TEST(CardQueryWebTest, ACancelEndsAHeldLookupAndEveryLaterOne) {
   const FetchResult held = fetch.fetch(address, header);
   canceller.join();
   EXPECT_EQ(held.failure.bytes(), "the exchange was cancelled");
+  EXPECT_EQ(held.failureKind, FetchFailure::Cancelled);
   EXPECT_TRUE(held.body.isEmpty());
 
   const FetchResult later = fetch.fetch(address, header);

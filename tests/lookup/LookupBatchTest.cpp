@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -121,10 +122,15 @@ TEST_F(LookupProgramTest, RefusesANumberWithoutTheFormUnlessAny) {
 
   arguments.insert(arguments.begin(), "--any");
   const Outcome any = run(arguments);
-  // Sent, and they fail the digit groups: the heading.
+  // Looked up, each showing the heading; only those whose digit groups pass are sent.
   EXPECT_EQ(any.status, 1) << any.err;
   EXPECT_EQ(any.out.find("refused"), std::string::npos) << any.out;
-  EXPECT_EQ(server.requests().size(), 1u + notNumbers.size() + 1u);
+  std::vector<std::string> sent;
+  for (const std::string& request : server.requests()) sent.push_back(cardNumberOf(request));
+  std::sort(sent.begin() + 1, sent.end());
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{"110101900307123", "1101011990030712", "11010119900307123300",
+                                      "11010119900307123Y", "110101900307123"}));
 }
 
 TEST_F(LookupProgramTest, CheckLooksNothingUp) {

@@ -289,7 +289,10 @@ TEST_F(LookupProgramTest, NoServiceFailsEveryNumberWithoutTheNotice) {
   EXPECT_EQ(outcome.status, 4);
   EXPECT_EQ(occurrences(outcome.err, "lookup failed: Failed to connect"), 3u) << outcome.err;
   EXPECT_EQ(outcome.err.find("如果网络使用正常"), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("3 numbers: 0 shown, 0 heading only, 0 refused, 0 repeats, 3 failed"),
+  // Nothing was answered, so nothing paid for was lost.
+  EXPECT_NE(outcome.err.find("3 numbers: 0 shown, 0 heading only, 0 refused, 0 repeats, 3 failed, "
+                             "0 gave nothing, 0 not looked up; 3 distinct, 3 sent, 0 answered, "
+                             "0 lost\n"),
             std::string::npos)
       << outcome.err;
 }

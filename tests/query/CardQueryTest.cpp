@@ -76,12 +76,18 @@ TEST_F(CardQueryTest, ShowsTheFourLinesByteForByte) {
             (std::vector<std::string>{"construct", "read", "fetch", "show", "destroy"}));
 }
 
-TEST_F(CardQueryTest, DigitGroupsDecideWhetherTheAnswerIsShown) {
+// A number whose digit groups fail would show the heading whatever the answer, so it is not
+// sent: no paid query, and no notice even when the service would have given nothing.
+TEST_F(CardQueryTest, DigitGroupsDecideWhetherTheNumberIsSent) {
   struct Row {
     const char* name;
     Text number;
-    bool shown;
+    bool sent;
   } rows[] = {
+      {"empty", "", false},
+      {"letters", "abc", false},
+      {"starts with 00", "000101199003071234", false},
+      {"starts with 99", "990101199003071234", false},
       {"group 1 is 10", "100101199003071234", false},
       {"group 1 is 11", "110101199003071234", true},
       {"group 1 is 88", "880101199003071234", true},
@@ -93,29 +99,49 @@ TEST_F(CardQueryTest, DigitGroupsDecideWhetherTheAnswerIsShown) {
       {"group 3 is 00", "110100199003071234", false},
       {"group 3 is 01", "110101199003071234", true},
       {"group 3 is 99", "110199199003071234", true},
+      {"birth date long before 1888", "110101170001011234", false},
       {"group 4 is 18880101", "110101188801011234", false},
       {"group 4 is 18880102", "110101188801021234", true},
       {"group 4 is 29991231", "110101299912311234", true},
       {"group 4 without upper bound", "110101999999991234", true},
       {"nothing after group 4 is checked", "11010119900307", true},
+      {"any length past group 4", "110101199003071234567890", true},
       {"ten digits give group 4 as 1990", "1101011990", false},
-      {"empty", "", false},
       {"letter after a digit in group 1", "1a0101199003071234", false},
       {"letter first in group 2", "11a101199003071234", false},
       {"letter inside group 4", "1101011990a3071234", false},
       {"letters after the checked groups", "11010119900307abcd", true},
       {"full-width digits", "\xA3\xB1\xA3\xB1\xA3\xB0\xA3\xB1", false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const int parsesBefore = journal.parses;
-    const std::string shown = run(row.number);
-    EXPECT_EQ(shown != kHeadingGbk, row.shown);
-    EXPECT_EQ(journal.parses - parsesBefore, row.shown ? 1 : 0);
+  for (const bool emptyAnswer : {false, true}) {
+    fetch.body = emptyAnswer ? Bytes() : Bytes("{\"result\":{}}");
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (emptyAnswer ? ", empty answer" : ""));
+      const int fetchesBefore = fetch.calls;
+      const int parsesBefore = journal.parses;
+      view.noticed = false;
+      view.number = row.number;
+      CardQueryServices services{view, fetch, decoding, documents};
+      const QueryOutcome outcome = CardQuery(state, services);
+      EXPECT_EQ(fetch.calls - fetchesBefore, row.sent ? 1 : 0);
+      EXPECT_EQ(state.cardNumber, row.number);
+      if (!row.sent) {
+        EXPECT_EQ(outcome.end, QueryEnd::Heading);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(view.shown.bytes(), kHeadingGbk);
+        EXPECT_FALSE(view.noticed);
+      } else if (emptyAnswer) {
+        EXPECT_EQ(outcome.end, QueryEnd::Notice);
+        EXPECT_TRUE(view.noticed);
+      } else {
+        EXPECT_EQ(outcome.end, QueryEnd::Shown);
+        EXPECT_NE(view.shown.bytes(), kHeadingGbk);
+        EXPECT_EQ(journal.parses - parsesBefore, 1);
+        EXPECT_EQ(journal.addresses.back(),
+                  "https://svc.example/IDcard?cardno=" + row.number.bytes());
+      }
+    }
   }
-  // The request goes out whatever the box holds.
-  EXPECT_EQ(journal.addresses.size(), std::size(rows));
-  EXPECT_EQ(journal.addresses[17], "https://svc.example/IDcard?cardno=");
 }
 
 TEST_F(CardQueryTest, MissingFieldsLeaveTheirLabelsAlone) {
@@ -187,6 +213,9 @@ TEST_F(CardQueryTest, ReportsHowItEndedAndShowsNoRefusalAsAResult) {
     EXPECT_EQ(outcome.end, row.end);
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.failure, Text(row.failure));
+    // A failure that the fetch gave no kind is told as one of no known kind.
+    EXPECT_EQ(outcome.failureKind,
+              row.end == QueryEnd::Failed ? FetchFailure::Other : FetchFailure::None);
     EXPECT_EQ(view.shown.bytes() == kHeadingGbk, row.end != QueryEnd::Shown);
     const bool noticed =
         std::find(journal.events.begin(), journal.events.end(), "notice") != journal.events.end();
@@ -206,18 +235,21 @@ TEST_F(CardQueryTest, PercentEncodesTheTypedNumber) {
     Text number;
     std::string query;
   } rows[] = {
-      {"digits and X pass", "11010119900307123X", "11010119900307123X"},
+      {"digits and X pass", "123X", "123X"},
       {"unreserved pass", "aZ-._~", "aZ-._~"},
       {"parameters and fragments", "1&x=2#y", "1%26x%3D2%23y"},
       {"space and control bytes", "1 2\r\n", "1%202%0D%0A"},
       {"each byte of a double-byte character", "\xA3\xB1\xD6\x5C", "%A3%B1%D6%5C"},
       {"percent and plus", "%+/?", "%25%2B%2F%3F"},
   };
+  // Only the digit groups are checked, so what follows them is sent as typed.
+  const std::string groups = "11010119900307";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    run(row.number);
-    EXPECT_EQ(journal.addresses.back(), "https://svc.example/IDcard?cardno=" + row.query);
-    EXPECT_EQ(state.cardNumber, row.number);
+    const Text number = concat(Text(groups), row.number);
+    run(number);
+    EXPECT_EQ(journal.addresses.back(), "https://svc.example/IDcard?cardno=" + groups + row.query);
+    EXPECT_EQ(state.cardNumber, number);
   }
 }
 

@@ -38,6 +38,7 @@ struct TransferAnswer {
   int status = 0;
   // Why the exchange broke off, in libcurl's words; empty when it ran to its end.
   Text failure;
+  WebFailure failureKind = WebFailure::None;
 };
 
 // The one owner of libcurl: one easy handle for one exchange, released with this object.
