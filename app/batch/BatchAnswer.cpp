@@ -10,7 +10,11 @@ namespace idq {
 BatchAnswer::BatchAnswer(const QueryOutcome& outcome, const std::vector<Text>& values)
     : end_(outcome.end),
       status_(static_cast<std::int16_t>(outcome.status)),
-      failure_(outcome.end == QueryEnd::Failed ? gbkToUtf8(outcome.failure.view()) : "") {
+      failure_(outcome.end == QueryEnd::Failed ? gbkToUtf8(outcome.failure.view()) : ""),
+      failureKind_(outcome.end != QueryEnd::Failed             ? FetchFailure::None
+                   : outcome.failureKind == FetchFailure::None ? FetchFailure::Other
+                                                               : outcome.failureKind),
+      failureLimit_(static_cast<std::int32_t>(outcome.failureLimit)) {
   if (end_ != QueryEnd::Shown) return;
   for (const Text& value : values) {
     const auto length = static_cast<std::uint32_t>(value.view().size());

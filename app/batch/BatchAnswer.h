@@ -25,6 +25,10 @@ class BatchAnswer {
   [[nodiscard]] int status() const { return status_; }
   // UTF-8; empty unless the lookup failed.
   [[nodiscard]] const std::string& failure() const { return failure_; }
+  // What kind of failure it was and the limit it ran into, for the user's words
+  // (MessageCatalogue::fetchFailure); None unless the lookup failed.
+  [[nodiscard]] FetchFailure failureKind() const { return failureKind_; }
+  [[nodiscard]] long long failureLimit() const { return failureLimit_; }
   // The nine values (GBK) in reading order when shown; none otherwise.
   [[nodiscard]] std::vector<Text> values() const;
   // True when the service refused the application code: every further lookup would be too.
@@ -34,6 +38,8 @@ class BatchAnswer {
   QueryEnd end_ = QueryEnd::Failed;
   std::int16_t status_ = 0;
   std::string failure_;
+  FetchFailure failureKind_ = FetchFailure::None;
+  std::int32_t failureLimit_ = 0;
   // Each value as its length in four bytes, then its bytes.
   std::string values_;
 };

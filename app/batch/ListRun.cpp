@@ -184,9 +184,10 @@ BatchEvents::StopRequest ListRun::stopRequested() {
 }
 
 void ListRun::answer(std::uint32_t entry, const BatchAnswer& answer, ListUpdate* update) {
-  const std::string why = answer.end() == QueryEnd::Failed
-                              ? words_.text(MessageId::LookupFailed, {answer.failure()})
-                              : std::string();
+  const std::string why =
+      answer.end() == QueryEnd::Failed
+          ? words_.lookupFailed(answer.failureKind(), answer.status(), answer.failureLimit())
+          : std::string();
   const auto give = [&](std::uint32_t row, const std::string& note) {
     results_[row] = {resultOf(answer.end()), answer.values(), note};
     if (update != nullptr) update->rows.emplace_back(row, results_[row]);

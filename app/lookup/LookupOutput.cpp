@@ -95,10 +95,11 @@ std::string resultBlock(const Text& labelText) {
 }
 
 std::string resultJson(const JsonNumber& number, const std::vector<FieldRead>& reads,
-                       std::string_view failure) {
+                       std::string_view failure, std::string_view message) {
   std::string line = jsonHead(number);
   line += reads.empty() ? ",\"shown\":false" : ",\"shown\":true";
   if (!failure.empty()) line += ",\"failed\":" + jsonString(failure);
+  if (!message.empty()) line += ",\"message\":" + jsonString(message);
   for (const FieldRead& read : reads) {
     line += "," + jsonString(fieldName(read.path)) + ":" + jsonString(gbkToUtf8(read.value.view()));
   }

@@ -53,7 +53,7 @@ struct JsonNumber {
 // "shown":true and each field read under its answer name (the path without "result."). "line"
 // and "repeat":true follow "number" where they apply. Ends in a line break.
 [[nodiscard]] std::string resultJson(const JsonNumber& number, const std::vector<FieldRead>& reads,
-                                     std::string_view failure = {});
+                                     std::string_view failure = {}, std::string_view message = {});
 
 // One line of JSON for --check: "valid" and what the number says of itself, or "refused" with
 // the machine word `reason` (not empty) and "message" with its words when it is no card number.

@@ -244,7 +244,9 @@ class Batch final : public BatchEvents {
     const std::string why =
         entry.fault != NumberFault::None ? words_.refusal(entry.fault)
         : !repeat && answers_.at(entry.first).end() == QueryEnd::Failed
-            ? words_.text(MessageId::LookupFailed, {answers_.at(entry.first).failure()})
+            ? words_.catalogue().lookupFailed(answers_.at(entry.first).failureKind(),
+                                              answers_.at(entry.first).status(),
+                                              answers_.at(entry.first).failureLimit())
             : std::string();
     const std::string note =
         input.row > 0 ? words_.rowNote(input.cleaning, why, repeatsRow) : std::string();
@@ -280,7 +282,8 @@ class Batch final : public BatchEvents {
         output_.say(where + words_.text(MessageId::WrongCheckCharacter));
       }
       if (answer.end() == QueryEnd::Failed) {
-        output_.say(where + words_.text(MessageId::LookupFailed, {answer.failure()}));
+        output_.say(where + words_.catalogue().lookupFailed(answer.failureKind(), answer.status(),
+                                                            answer.failureLimit()));
       } else if (answer.end() == QueryEnd::Notice && !noticeShown_) {
         noticeShown_ = true;
         output_.sayRaw(resultBlock(kNoticeText));
@@ -305,7 +308,7 @@ class Batch final : public BatchEvents {
     if (index == lastUse) answers_.erase(entry.first);
   }
 
-  static std::string json(const JsonNumber& number, const BatchAnswer& answer) {
+  [[nodiscard]] std::string json(const JsonNumber& number, const BatchAnswer& answer) const {
     std::vector<FieldRead> reads;
     if (answer.end() == QueryEnd::Shown) {
       const std::vector<Text> values = answer.values();
@@ -313,7 +316,10 @@ class Batch final : public BatchEvents {
         reads.push_back({CardQueryFieldPath(field), values[field]});
       }
     }
-    return resultJson(number, reads, answer.end() == QueryEnd::Failed ? answer.failure() : "");
+    if (answer.end() != QueryEnd::Failed) return resultJson(number, reads);
+    return resultJson(number, reads, failureWord(answer.failureKind()),
+                      words_.catalogue().fetchFailure(answer.failureKind(), answer.status(),
+                                                      answer.failureLimit()));
   }
 
   // The label as the window shows it, each value with its line breaks made visible so that

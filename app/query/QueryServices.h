@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "text/Bytes.h"
 #include "text/Text.h"
@@ -59,6 +60,43 @@ enum class FetchFailure : unsigned char {
   // Anything else; the failure text says what.
   Other,
 };
+
+// The kind as a machine word for JSON ("http-status", "no-connection", ...); empty for None.
+[[nodiscard]] constexpr std::string_view failureWord(FetchFailure kind) {
+  switch (kind) {
+    case FetchFailure::None:
+      return {};
+    case FetchFailure::HttpStatus:
+      return "http-status";
+    case FetchFailure::HostNotFound:
+      return "host-not-found";
+    case FetchFailure::NoConnection:
+      return "no-connection";
+    case FetchFailure::ConnectTimeout:
+      return "connect-timeout";
+    case FetchFailure::NoAnswer:
+      return "no-answer";
+    case FetchFailure::TotalTimeout:
+      return "total-timeout";
+    case FetchFailure::Tls:
+      return "tls";
+    case FetchFailure::CaStore:
+      return "ca-store";
+    case FetchFailure::ClosedEarly:
+      return "closed-early";
+    case FetchFailure::Broken:
+      return "broken";
+    case FetchFailure::CutAtLimit:
+      return "cut-at-limit";
+    case FetchFailure::Cancelled:
+      return "cancelled";
+    case FetchFailure::NoModule:
+      return "no-module";
+    case FetchFailure::Other:
+      return "other";
+  }
+  return "other";
+}
 
 // What one exchange with the service gave.
 struct FetchResult {

@@ -381,7 +381,10 @@ TEST_F(LookupProgramTest, ABusyServiceIsWaitedFor) {
     EXPECT_EQ(outcome.status, row.exit);
     EXPECT_EQ(server.requests().size(), row.requests);
     if (row.exit == 4) {
-      EXPECT_NE(outcome.out.find("\"failed\":\"HTTP status " + std::to_string(row.status)),
+      EXPECT_NE(outcome.out.find(
+                    "\"failed\":\"http-status\",\"message\":\"the service answered with HTTP "
+                    "status " +
+                    std::to_string(row.status)),
                 std::string::npos)
           << outcome.out;
     } else {

@@ -248,9 +248,11 @@ TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
     std::string code;
     bool listening;
     const char* reason;
+    const char* word;
   } rows[] = {
-      {"refused", wrongCode, true, "HTTP status 401"},
-      {"nothing listens", kCode, false, "Failed to connect"},
+      {"refused", wrongCode, true, "the service refused the application code (HTTP status 401)",
+       "http-status"},
+      {"nothing listens", kCode, false, "the service cannot be reached", "no-connection"},
   };
   const std::string failed = "idcard-lookup: argument 1: lookup failed: ";
   for (const auto& row : rows) {
@@ -272,8 +274,9 @@ TEST_F(LookupProgramTest, AFailedLookupIsNeverAResult) {
     const Outcome json = run({"--json", kBeijing});
     EXPECT_EQ(json.status, status);
     const std::string reason = text.err.substr(failed.size());
+    // A machine word, and the user's words beside it.
     EXPECT_EQ(json.out, std::string("{\"number\":\"") + kBeijing +
-                            "\",\"shown\":false,\"failed\":\"" +
+                            "\",\"shown\":false,\"failed\":\"" + row.word + "\",\"message\":\"" +
                             reason.substr(0, reason.size() - 1) + "\"}\n");
   }
 }
@@ -287,7 +290,8 @@ TEST_F(LookupProgramTest, NoServiceFailsEveryNumberWithoutTheNotice) {
   writeSettings(kCode, address);
   const Outcome outcome = run({kBeijing, kShenzhen, kDongcheng1949});
   EXPECT_EQ(outcome.status, 4);
-  EXPECT_EQ(occurrences(outcome.err, "lookup failed: Failed to connect"), 3u) << outcome.err;
+  EXPECT_EQ(occurrences(outcome.err, "lookup failed: the service cannot be reached"), 3u)
+      << outcome.err;
   EXPECT_EQ(outcome.err.find("如果网络使用正常"), std::string::npos) << outcome.err;
   // Nothing was answered, so nothing paid for was lost.
   EXPECT_NE(outcome.err.find("3 numbers: 0 shown, 0 heading only, 0 refused, 0 repeats, 3 failed, "
