@@ -1,6 +1,7 @@
 #include "app/batch/ListResults.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "text/CodePage.h"
@@ -13,6 +14,11 @@ constexpr MessageId kHeadings[] = {
     MessageId::ColumnAge,      MessageId::ColumnBirthday,   MessageId::ColumnProvince,
     MessageId::ColumnCity,     MessageId::ColumnRegion,     MessageId::ColumnPlace,
     MessageId::ColumnPostcode, MessageId::ColumnNote};
+
+constexpr MessageId kCheckHeadings[] = {MessageId::ColumnValid,    MessageId::ColumnCheckRight,
+                                        MessageId::ColumnBirthday, MessageId::ColumnAge,
+                                        MessageId::ColumnSex,      MessageId::ColumnEighteenDigits,
+                                        MessageId::ColumnNote};
 
 Cell textCell(std::string text) {
   Cell cell;
@@ -45,9 +51,9 @@ MessageId resultOf(QueryEnd end) {
   return MessageId::ResultFailed;
 }
 
-std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn& column,
-                                          const std::vector<RowResult>& results,
-                                          const MessageCatalogue& words) {
+std::vector<std::vector<Cell>> rowsWithColumns(
+    const Table& table, const NumberColumn& column, const std::vector<Cell>& headings,
+    const std::function<std::vector<Cell>(std::size_t)>& addedCells) {
   std::size_t width = 0;
   for (const auto& row : table.rows) width = std::max(width, row.size());
   std::vector<std::vector<Cell>> rows;
@@ -55,23 +61,79 @@ std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn
   std::vector<Cell> header;
   if (column.header && !table.rows.empty()) header = table.rows.front();
   header.resize(width);
-  for (const MessageId id : kHeadings) header.push_back(textCell(words.text(id)));
+  header.insert(header.end(), headings.begin(), headings.end());
   rows.push_back(std::move(header));
   const std::size_t first = column.header ? 1 : 0;
   for (std::size_t i = first; i < table.rows.size(); ++i) {
     std::vector<Cell> row = table.rows[i];
     row.resize(width);
-    static const RowResult kNotYet;
-    const RowResult& result = i - first < results.size() ? results[i - first] : kNotYet;
-    row.push_back(textCell(words.text(result.result)));
-    for (std::size_t field = 0; field < kCardQueryFieldCount; ++field) {
-      row.push_back(textCell(field < result.values.size() ? gbkToUtf8(result.values[field].view())
-                                                          : std::string()));
-    }
-    row.push_back(textCell(result.note));
+    std::vector<Cell> added = addedCells(i - first);
+    row.insert(row.end(), std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()));
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn& column,
+                                          const std::vector<RowResult>& results,
+                                          const MessageCatalogue& words) {
+  std::vector<Cell> headings;
+  for (const MessageId id : kHeadings) headings.push_back(textCell(words.text(id)));
+  return rowsWithColumns(table, column, headings, [&](std::size_t i) {
+    static const RowResult kNotYet;
+    const RowResult& result = i < results.size() ? results[i] : kNotYet;
+    std::vector<Cell> cells;
+    cells.reserve(kCardQueryFieldCount + 2);
+    cells.push_back(textCell(words.text(result.result)));
+    for (std::size_t field = 0; field < kCardQueryFieldCount; ++field) {
+      cells.push_back(textCell(field < result.values.size() ? gbkToUtf8(result.values[field].view())
+                                                            : std::string()));
+    }
+    cells.push_back(textCell(result.note));
+    return cells;
+  });
+}
+
+std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
+  std::vector<Cell> headings;
+  for (const MessageId id : kCheckHeadings) headings.push_back(textCell(words.text(id)));
+  return headings;
+}
+
+std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number, int today,
+                             const std::string& note, const MessageCatalogue& words) {
+  const auto yesNo = [&words](bool yes) {
+    return textCell(words.text(yes ? MessageId::CellYes : MessageId::CellNo));
+  };
+  std::vector<Cell> cells;
+  cells.reserve(std::size(kCheckHeadings));
+  cells.push_back(yesNo(check.valid));
+  cells.push_back(check.digits == 18 ? yesNo(check.checkRight) : Cell());
+  cells.push_back(textCell(check.birthday));
+  Cell age;
+  if (check.birthday.size() == 10) {
+    // YYYY-MM-DD as YYYYMMDD: the difference of two such dates, in ten thousands, is the age.
+    const std::string digits =
+        check.birthday.substr(0, 4) + check.birthday.substr(5, 2) + check.birthday.substr(8, 2);
+    const int years = (today - std::stoi(digits)) / 10000;
+    age.kind = CellKind::Number;
+    age.number = years;
+    age.text = std::to_string(years);
+  }
+  cells.push_back(std::move(age));
+  cells.push_back(check.digits == 0
+                      ? Cell()
+                      : textCell(words.text(check.sex == Sex::Male ? MessageId::CellMale
+                                                                   : MessageId::CellFemale)));
+  std::string eighteen = check.eighteenDigits;
+  if (check.digits == 18 && check.checkRight) {
+    eighteen = number;
+    if (eighteen.back() == 'x') eighteen.back() = 'X';
+  }
+  cells.push_back(textCell(std::move(eighteen)));
+  cells.push_back(textCell(note));
+  return cells;
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {

@@ -25,7 +25,8 @@ class LineNumber {
   }
   // The number, its trailing blanks dropped; cut at kKeptBytes.
   [[nodiscard]] std::string take() {
-    std::string number = kept_.substr(0, end_ < kKeptBytes ? end_ : kKeptBytes);
+    kept_.resize(end_ < kKeptBytes ? end_ : kKeptBytes);
+    std::string number = std::move(kept_);
     kept_.clear();
     length_ = 0;
     end_ = 0;
@@ -41,20 +42,26 @@ class LineNumber {
 
 }  // namespace
 
+bool InputLines::next(LookupInput& input) {
+  LineNumber number;
+  while (!ended_) {
+    ++line_;
+    // The stream is this reader's alone: no lock per byte.
+    int c = getc_unlocked(stream_);
+    for (; c != EOF && c != '\n'; c = getc_unlocked(stream_)) number.add(static_cast<char>(c));
+    ended_ = c == EOF;
+    std::string taken = number.take();
+    if (taken.empty()) continue;
+    input = {std::move(taken), line_, 0};
+    return true;
+  }
+  return false;
+}
+
 std::vector<LookupInput> readInputLines(std::FILE* stream) {
   std::vector<LookupInput> inputs;
-  LineNumber number;
-  int line = 1;
-  for (int c = std::getc(stream);; c = std::getc(stream)) {
-    if (c == EOF || c == '\n') {
-      std::string taken = number.take();
-      if (!taken.empty()) inputs.push_back({std::move(taken), line, 0});
-      if (c == EOF) break;
-      ++line;
-    } else {
-      number.add(static_cast<char>(c));
-    }
-  }
+  InputLines lines(stream);
+  for (LookupInput input; lines.next(input);) inputs.push_back(std::move(input));
   return inputs;
 }
 

@@ -32,6 +32,21 @@ struct LookupInput {
 // number may hold.
 [[nodiscard]] std::vector<LookupInput> readInputLines(std::FILE* stream);
 
+// The same numbers one at a time, as they come: a stream of any length costs no more memory
+// than its longest number.
+class InputLines {
+ public:
+  explicit InputLines(std::FILE* stream) : stream_(stream) {}
+
+  // The next number and its line; false at the end of the stream.
+  bool next(LookupInput& input);
+
+ private:
+  std::FILE* stream_;
+  int line_ = 0;
+  bool ended_ = false;
+};
+
 // An argument as a number, exactly as given (cut as readInputLines cuts a line's).
 [[nodiscard]] LookupInput argumentInput(const std::string& argument, int position);
 

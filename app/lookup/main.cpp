@@ -3,7 +3,7 @@
 //
 //   idcard-lookup [--json] [--jobs N] [--any] NUMBER...
 //   idcard-lookup [--json] [--jobs N] [--any] -     (numbers from standard input, one per line)
-//   idcard-lookup --check [--json] NUMBER... | -
+//   idcard-lookup --check [--json] NUMBER... | - | -i TABLE [-o TABLE]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "app/batch/BatchRun.h"
 #include "app/batch/Journal.h"
 #include "app/fetch/WebLookupFetch.h"
+#include "app/lookup/LookupCheck.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupRun.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     say(words.text(idq::MessageId::OutputFailed, {std::strerror(EBADF)}));
     return idq::kExitLookupFailed;
   }
+  if (check && fromInput) return idq::runCheckStream(stdin, options.form, words, stdout, stderr);
   if (fromInput) inputs = idq::readInputLines(stdin);
   idq::TableInput table;
   if (fromTable) {
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
     options.column = table.column;
   }
 
-  if (check) return idq::runChecks(inputs, options.form, words, stdout, stderr);
+  if (check) return idq::runChecks(inputs, options, words, stdout, stderr);
 
   const std::string path = idq::Settings::defaultPath();
   const idq::Settings settings = idq::Settings::read(path);

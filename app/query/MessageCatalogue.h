@@ -117,6 +117,14 @@ enum class MessageId : unsigned char {
   CheckBirthDate,
   CheckSexMale,
   CheckSexFemale,
+  CheckSummary,
+  ColumnValid,
+  ColumnCheckRight,
+  ColumnEighteenDigits,
+  CellYes,
+  CellNo,
+  CellMale,
+  CellFemale,
   Count,
 };
 
