@@ -5,6 +5,7 @@
 
 #include "app/query/CardNumber.h"
 #include "app/table/Table.h"
+#include "tests/kit/NumberList.h"
 #include "tests/lookup/LookupProgramFixture.h"
 
 namespace idq::lookuptest {
@@ -89,6 +90,11 @@ TEST_F(LookupProgramTest, CheckSaysWhatALookupWouldPayFor) {
                               "\n11010519491231002x\n" + kShenzhen + "\n";
   const std::string faults = std::string("110101199003071234\n110101199003071234\n") +
                              kFailsTheDigitGroups + "\nabc\nabc\n";
+  // Enough for the distinct numbers' tables to grow many times; each number twice.
+  std::string many;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < 20000; ++i) many += kit::distinctCardNumber(i) + "\n";
+  }
   const struct {
     const char* name;
     std::string input;
@@ -101,6 +107,9 @@ TEST_F(LookupProgramTest, CheckSaysWhatALookupWouldPayFor) {
       {"nothing worth paying for", faults, 1,
        "idcard-lookup: 5 numbers: 1 valid, 4 not valid; 3 distinct, 0 of them would be looked up "
        "(and paid for)\n"},
+      {"many, each twice", many, 0,
+       "idcard-lookup: 40000 numbers: 40000 valid, 0 not valid; 20000 distinct, 20000 of them "
+       "would be looked up (and paid for)\n"},
       {"one number", std::string(kBeijing) + "\n", 0, ""},
   };
   for (const auto& row : rows) {
