@@ -52,20 +52,20 @@ MessageId resultOf(QueryEnd end) {
 }
 
 std::vector<std::vector<Cell>> rowsWithColumns(
-    const Table& table, const NumberColumn& column, const std::vector<Cell>& headings,
+    Table table, const NumberColumn& column, const std::vector<Cell>& headings,
     const std::function<std::vector<Cell>(std::size_t)>& addedCells) {
   std::size_t width = 0;
   for (const auto& row : table.rows) width = std::max(width, row.size());
   std::vector<std::vector<Cell>> rows;
   rows.reserve(table.rows.size() + 1);
   std::vector<Cell> header;
-  if (column.header && !table.rows.empty()) header = table.rows.front();
+  if (column.header && !table.rows.empty()) header = std::move(table.rows.front());
   header.resize(width);
   header.insert(header.end(), headings.begin(), headings.end());
   rows.push_back(std::move(header));
   const std::size_t first = column.header ? 1 : 0;
   for (std::size_t i = first; i < table.rows.size(); ++i) {
-    std::vector<Cell> row = table.rows[i];
+    std::vector<Cell> row = std::move(table.rows[i]);
     row.resize(width);
     std::vector<Cell> added = addedCells(i - first);
     row.insert(row.end(), std::make_move_iterator(added.begin()),

@@ -39,9 +39,10 @@ struct RowResult {
 // The table as it came, every row in its order with its cells as they were (padded to the
 // widest row), and columns added at the right: `headings` head them, in the first row (the
 // table's header when it has one, else a row of its own), and `addedCells(i)` gives the cells
-// of the i-th row below the header.
+// of the i-th row below the header. The rows are moved out of `table`: a caller done with it
+// hands it over, and the table is not held twice.
 [[nodiscard]] std::vector<std::vector<Cell>> rowsWithColumns(
-    const Table& table, const NumberColumn& column, const std::vector<Cell>& headings,
+    Table table, const NumberColumn& column, const std::vector<Cell>& headings,
     const std::function<std::vector<Cell>(std::size_t)>& addedCells);
 
 // The headings of the columns a check of the numbers adds, in the catalogue's language: valid,

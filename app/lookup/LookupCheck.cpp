@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/batch/ListResults.h"
@@ -178,13 +179,35 @@ int outputFailed(RunOutput& output, const LookupWords& words) {
   return kExitLookupFailed;
 }
 
-// The table written back with the check's columns.
-int writeCheckedTable(const std::vector<LookupInput>& inputs, const LookupOptions& options,
-                      const LookupWords& words, RunOutput& output) {
+}  // namespace
+
+int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const LookupWords& words,
+              std::FILE* out, std::FILE* err) {
+  RunOutput output(out, err, inputs.size());
   const int today = todayYmd();
   CheckTally tally;
-  std::vector<std::vector<Cell>> rows = rowsWithColumns(
-      *options.table, options.column, checkHeadings(words.catalogue()),
+  BlockOutput blocks(output);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const NumberCheck check = checkInput(inputs[i], today);
+    tally.add(inputs[i], check);
+    if (!blocks.add(checkText(inputs[i], check, form, words, i == 0))) {
+      return outputFailed(output, words);
+    }
+  }
+  if (!blocks.flush()) return outputFailed(output, words);
+  tally.sayTo(output, words);
+  return tally.status();
+}
+
+int runTableCheck(TableInput table, const std::string& outputPath, OutputForm form,
+                  const LookupWords& words, std::FILE* out, std::FILE* err) {
+  if (outputPath.empty()) return runChecks(table.inputs, form, words, out, err);
+  RunOutput output(out, err, table.inputs.size());
+  const int today = todayYmd();
+  CheckTally tally;
+  const std::vector<LookupInput>& inputs = table.inputs;
+  const std::vector<std::vector<Cell>> rows = rowsWithColumns(
+      std::move(table.table), table.column, checkHeadings(words.catalogue()),
       [&](std::size_t index) -> std::vector<Cell> {
         if (index >= inputs.size()) return {};
         const LookupInput& input = inputs[index];
@@ -194,33 +217,10 @@ int writeCheckedTable(const std::vector<LookupInput>& inputs, const LookupOption
                           words.rowNote(input.cleaning, words.refusal(check.fault), 0),
                           words.catalogue());
       });
-  if (!writeResults(options.outputPath, rows)) {
-    output.say(words.text(MessageId::OutputNotWritten, {options.outputPath}));
+  if (!writeResults(outputPath, rows)) {
+    output.say(words.text(MessageId::OutputNotWritten, {outputPath}));
     return kExitLookupFailed;
   }
-  tally.sayTo(output, words);
-  return tally.status();
-}
-
-}  // namespace
-
-int runChecks(const std::vector<LookupInput>& inputs, const LookupOptions& options,
-              const LookupWords& words, std::FILE* out, std::FILE* err) {
-  RunOutput output(out, err, inputs.size());
-  if (options.table != nullptr && !options.outputPath.empty()) {
-    return writeCheckedTable(inputs, options, words, output);
-  }
-  const int today = todayYmd();
-  CheckTally tally;
-  BlockOutput blocks(output);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const NumberCheck check = checkInput(inputs[i], today);
-    tally.add(inputs[i], check);
-    if (!blocks.add(checkText(inputs[i], check, options.form, words, i == 0))) {
-      return outputFailed(output, words);
-    }
-  }
-  if (!blocks.flush()) return outputFailed(output, words);
   tally.sayTo(output, words);
   return tally.status();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupRun.h"
+#include "app/lookup/LookupTable.h"
 
 namespace idq {
 
@@ -17,11 +19,14 @@ class LookupWords;
 // be written (it stops at the first write that fails).
 constexpr std::size_t kCheckBlockBytes = 64 * 1024;
 
-// The numbers given as arguments, or a table's rows when options.table is set: with
-// options.outputPath the table is written there with the check's columns at its right instead
-// of blocks.
-[[nodiscard]] int runChecks(const std::vector<LookupInput>& inputs, const LookupOptions& options,
+// The numbers given as arguments, or a table's rows.
+[[nodiscard]] int runChecks(const std::vector<LookupInput>& inputs, OutputForm form,
                             const LookupWords& words, std::FILE* out, std::FILE* err);
+
+// A table's rows: with `outputPath` not empty the table is written there with the check's
+// columns at its right (CSV by the name's ending, else .xlsx) instead of blocks.
+[[nodiscard]] int runTableCheck(TableInput table, const std::string& outputPath, OutputForm form,
+                                const LookupWords& words, std::FILE* out, std::FILE* err);
 
 // The numbers of `in`, one per line, each checked and written as it comes: memory grows with
 // the distinct numbers, not the lines.

@@ -171,12 +171,16 @@ int main(int argc, char** argv) {
   idq::TableInput table;
   if (fromTable) {
     if (!idq::readTableInput(tablePath, sheet, column, words, table)) return idq::kExitBadSettings;
+    if (check) {
+      return idq::runTableCheck(std::move(table), options.outputPath, options.form, words, stdout,
+                                stderr);
+    }
     inputs = std::move(table.inputs);
     options.table = &table.table;
     options.column = table.column;
   }
 
-  if (check) return idq::runChecks(inputs, options, words, stdout, stderr);
+  if (check) return idq::runChecks(inputs, options.form, words, stdout, stderr);
 
   const std::string path = idq::Settings::defaultPath();
   const idq::Settings settings = idq::Settings::read(path);

@@ -168,7 +168,7 @@ TEST_F(LookupProgramTest, CheckWritesInBlocksAndStopsAtTheFirstFailedWrite) {
 
 // A table comes back with every row and cell as it was and the check's columns at its right,
 // headed in the user's language, the sex as the service writes it in Chinese; the status is
-// 0 only when every row is valid.
+// 0 only when every row is valid, 4 when the table cannot be written.
 TEST_F(LookupProgramTest, CheckWritesATableBackWithItsColumns) {
   const std::string table =
       "姓名,身份证号码,电话\n"
@@ -232,6 +232,12 @@ TEST_F(LookupProgramTest, CheckWritesATableBackWithItsColumns) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(rowTexts(output), row.rows);
   }
+  // A table that cannot be written is a failure, said as such.
+  const std::string nowhere = folder_.filePath("no-such-folder/out.csv");
+  const Outcome unwritable = run({"--check", "-i", folder_.filePath("valid.csv"), "-o", nowhere});
+  EXPECT_EQ(unwritable.status, 4);
+  EXPECT_NE(unwritable.err.find("idcard-lookup: cannot write " + nowhere + "\n"), std::string::npos)
+      << unwritable.err;
 }
 
 // Without -o a table's rows come as blocks or JSON lines naming each row.
