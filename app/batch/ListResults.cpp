@@ -15,6 +15,11 @@ constexpr MessageId kHeadings[] = {
     MessageId::ColumnCity,     MessageId::ColumnRegion,     MessageId::ColumnPlace,
     MessageId::ColumnPostcode, MessageId::ColumnNote};
 
+constexpr MessageId kCheckHeadings[] = {MessageId::ColumnValid,    MessageId::ColumnCheckRight,
+                                        MessageId::ColumnBirthday, MessageId::ColumnAge,
+                                        MessageId::ColumnSex,      MessageId::ColumnEighteenDigits,
+                                        MessageId::ColumnNote};
+
 Cell textCell(std::string text) {
   Cell cell;
   cell.kind = text.empty() ? CellKind::Empty : CellKind::Text;
@@ -46,6 +51,30 @@ MessageId resultOf(QueryEnd end) {
   return MessageId::ResultFailed;
 }
 
+std::vector<std::vector<Cell>> rowsWithColumns(
+    Table table, const NumberColumn& column, const std::vector<Cell>& headings,
+    const std::function<std::vector<Cell>(std::size_t)>& addedCells) {
+  std::size_t width = 0;
+  for (const auto& row : table.rows) width = std::max(width, row.size());
+  std::vector<std::vector<Cell>> rows;
+  rows.reserve(table.rows.size() + 1);
+  std::vector<Cell> header;
+  if (column.header && !table.rows.empty()) header = std::move(table.rows.front());
+  header.resize(width);
+  header.insert(header.end(), headings.begin(), headings.end());
+  rows.push_back(std::move(header));
+  const std::size_t first = column.header ? 1 : 0;
+  for (std::size_t i = first; i < table.rows.size(); ++i) {
+    std::vector<Cell> row = std::move(table.rows[i]);
+    row.resize(width);
+    std::vector<Cell> added = addedCells(i - first);
+    row.insert(row.end(), std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 std::vector<Cell> resultHeadings(const MessageCatalogue& words) {
   std::vector<Cell> headings;
   for (const MessageId id : kHeadings) headings.push_back(textCell(words.text(id)));
@@ -67,25 +96,51 @@ std::vector<Cell> resultCells(const RowResult& result, const MessageCatalogue& w
 std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn& column,
                                           const std::vector<RowResult>& results,
                                           const MessageCatalogue& words) {
-  std::size_t width = 0;
-  for (const auto& row : table.rows) width = std::max(width, row.size());
-  std::vector<std::vector<Cell>> rows;
-  rows.reserve(table.rows.size() + 1);
-  std::vector<Cell> header;
-  if (column.header && !table.rows.empty()) header = table.rows.front();
-  header.resize(width);
-  for (Cell& heading : resultHeadings(words)) header.push_back(std::move(heading));
-  rows.push_back(std::move(header));
-  const std::size_t first = column.header ? 1 : 0;
-  for (std::size_t i = first; i < table.rows.size(); ++i) {
-    std::vector<Cell> row = table.rows[i];
-    row.resize(width);
+  return rowsWithColumns(table, column, resultHeadings(words), [&](std::size_t i) {
     static const RowResult kNotYet;
-    const RowResult& result = i - first < results.size() ? results[i - first] : kNotYet;
-    for (Cell& cell : resultCells(result, words)) row.push_back(std::move(cell));
-    rows.push_back(std::move(row));
+    return resultCells(i < results.size() ? results[i] : kNotYet, words);
+  });
+}
+
+std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
+  std::vector<Cell> headings;
+  for (const MessageId id : kCheckHeadings) headings.push_back(textCell(words.text(id)));
+  return headings;
+}
+
+std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number, int today,
+                             const std::string& note, const MessageCatalogue& words) {
+  const auto yesNo = [&words](bool yes) {
+    return textCell(words.text(yes ? MessageId::CellYes : MessageId::CellNo));
+  };
+  std::vector<Cell> cells;
+  cells.reserve(std::size(kCheckHeadings));
+  cells.push_back(yesNo(check.valid));
+  cells.push_back(check.digits == 18 ? yesNo(check.checkRight) : Cell());
+  cells.push_back(textCell(check.birthday));
+  Cell age;
+  if (check.birthday.size() == 10) {
+    // YYYY-MM-DD as YYYYMMDD: the difference of two such dates, in ten thousands, is the age.
+    const std::string digits =
+        check.birthday.substr(0, 4) + check.birthday.substr(5, 2) + check.birthday.substr(8, 2);
+    const int years = (today - std::stoi(digits)) / 10000;
+    age.kind = CellKind::Number;
+    age.number = years;
+    age.text = std::to_string(years);
   }
-  return rows;
+  cells.push_back(std::move(age));
+  cells.push_back(check.digits == 0
+                      ? Cell()
+                      : textCell(words.text(check.sex == Sex::Male ? MessageId::CellMale
+                                                                   : MessageId::CellFemale)));
+  std::string eighteen = check.eighteenDigits;
+  if (check.digits == 18 && check.checkRight) {
+    eighteen = number;
+    if (eighteen.back() == 'x') eighteen.back() = 'X';
+  }
+  cells.push_back(textCell(std::move(eighteen)));
+  cells.push_back(textCell(note));
+  return cells;
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/batch/BatchAnswer.h"
 #include "app/batch/ListTable.h"
+#include "app/query/CardNumber.h"
 #include "app/query/MessageCatalogue.h"
 #include "app/table/Table.h"
 #include "text/Text.h"
@@ -24,11 +27,6 @@ struct RowResult {
 // The result word of an answer.
 [[nodiscard]] MessageId resultOf(QueryEnd end);
 
-// The headings of the result columns, in the catalogue's language.
-[[nodiscard]] std::vector<Cell> resultHeadings(const MessageCatalogue& words);
-// One row's cells in the result columns.
-[[nodiscard]] std::vector<Cell> resultCells(const RowResult& result, const MessageCatalogue& words);
-
 // The table as it came, every row in its order with its cells as they were (padded to the
 // widest row), and the result columns at the right, headed in the catalogue's language: the
 // first row is the table's header when it has one, else a row of its own. `results` holds one
@@ -37,6 +35,32 @@ struct RowResult {
                                                         const NumberColumn& column,
                                                         const std::vector<RowResult>& results,
                                                         const MessageCatalogue& words);
+
+// The headings of the result columns, in the catalogue's language.
+[[nodiscard]] std::vector<Cell> resultHeadings(const MessageCatalogue& words);
+// One row's cells in the result columns.
+[[nodiscard]] std::vector<Cell> resultCells(const RowResult& result, const MessageCatalogue& words);
+
+// The table as it came, every row in its order with its cells as they were (padded to the
+// widest row), and columns added at the right: `headings` head them, in the first row (the
+// table's header when it has one, else a row of its own), and `addedCells(i)` gives the cells
+// of the i-th row below the header. The rows are moved out of `table`: a caller done with it
+// hands it over, and the table is not held twice.
+[[nodiscard]] std::vector<std::vector<Cell>> rowsWithColumns(
+    Table table, const NumberColumn& column, const std::vector<Cell>& headings,
+    const std::function<std::vector<Cell>(std::size_t)>& addedCells);
+
+// The headings of the columns a check of the numbers adds, in the catalogue's language: valid,
+// check character right, birthday, age, sex, 18-digit form, note.
+[[nodiscard]] std::vector<Cell> checkHeadings(const MessageCatalogue& words);
+
+// What a row's number says of itself under those headings, `today` YYYYMMDD: yes or no, yes
+// or no for an 18-digit number (else empty), the birthday and the age in whole years when the
+// birth date is real, the sex (in Chinese as the service writes it), the 18-digit form of a
+// 15-digit number or of a right 18-digit one, and `note`.
+[[nodiscard]] std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number,
+                                           int today, const std::string& note,
+                                           const MessageCatalogue& words);
 
 // Writes resultRows to `path`: CSV when the name ends in .csv, else .xlsx. False on failure,
 // with nothing half-written left.

@@ -1,38 +1,248 @@
 // --check: what each number says of itself, with no lookup.
+#include "app/lookup/LookupCheck.h"
+
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "app/batch/ListResults.h"
 #include "app/lookup/LookupOutput.h"
-#include "app/lookup/LookupRun.h"
 #include "app/lookup/LookupWords.h"
 #include "app/lookup/RunOutput.h"
 #include "app/query/CardNumber.h"
 #include "app/query/ExitStatus.h"
 
 namespace idq {
+namespace {
+
+// The distinct numbers seen, kept small for lists of millions: a number of the card form
+// packed into 64 bits in open-addressed tables, anything else as its text. An x and an X as
+// the check character are one number, as the lookup's plan takes them.
+class DistinctNumbers {
+ public:
+  // True when `number` was not seen before.
+  bool add(std::string_view number) {
+    const std::uint64_t key = packed(number);
+    if (key == 0) return others_.emplace(number).second;
+    const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+    return parts_[hash >> (64 - kPartBits)].add(key, hash << kPartBits);
+  }
+
+  [[nodiscard]] std::size_t size() const {
+    std::size_t count = others_.size();
+    for (const Part& part : parts_) count += part.count;
+    return count;
+  }
+
+ private:
+  // The tables grow one at a time, so that growing costs a sixty-fourth of the memory at most
+  // on top of what they hold.
+  static constexpr int kPartBits = 6;
+
+  struct Part {
+    // Keys, 0 for a free slot; a power of two long, never more than three quarters full.
+    std::vector<std::uint64_t> slots;
+    std::size_t count = 0;
+    int shift = 64;
+
+    bool add(std::uint64_t key, std::uint64_t hash) {
+      if ((count + 1) * 4 > slots.size() * 3) grow();
+      if (!place(key, hash)) return false;
+      ++count;
+      return true;
+    }
+
+    bool place(std::uint64_t key, std::uint64_t hash) {
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t at = hash >> shift;; at = (at + 1) & mask) {
+        if (slots[at] == key) return false;
+        if (slots[at] == 0) {
+          slots[at] = key;
+          return true;
+        }
+      }
+    }
+
+    void grow() {
+      std::vector<std::uint64_t> old(slots.empty() ? 64 : slots.size() * 2, 0);
+      old.swap(slots);
+      --shift;
+      if (old.empty()) shift = 58;
+      for (const std::uint64_t key : old) {
+        if (key != 0) (void)place(key, (key * 0x9E3779B97F4A7C15ull) << kPartBits);
+      }
+    }
+  };
+
+  // 18 digits as the first 17 times 11 plus the last (X as 10), plus 1; 15 digits with the top
+  // bit set; 0 for any other number.
+  static std::uint64_t packed(std::string_view number) {
+    if (!hasCardForm(number)) return 0;
+    const std::size_t digits = number.size() == 18 ? 17 : 15;
+    std::uint64_t value = 0;
+    for (std::size_t at = 0; at < digits; ++at) value = value * 10 + (number[at] - '0');
+    if (digits == 15) return value | (std::uint64_t{1} << 63);
+    const char last = number[17];
+    return value * 11 + (last == 'X' || last == 'x' ? 10 : last - '0') + 1;
+  }
+
+  std::array<Part, std::size_t{1} << kPartBits> parts_;
+  std::unordered_set<std::string> others_;
+};
+
+// The blocks gathered and written kCheckBlockBytes at a time: a write per number would cost
+// more than its check.
+class BlockOutput {
+ public:
+  explicit BlockOutput(RunOutput& output) : output_(output) { buffer_.reserve(kCheckBlockBytes); }
+
+  // False once a write has failed.
+  bool add(const std::string& text) {
+    buffer_ += text;
+    return buffer_.size() < kCheckBlockBytes ? output_.failure().empty() : flush();
+  }
+
+  bool flush() {
+    if (!buffer_.empty()) (void)output_.write(buffer_);
+    buffer_.clear();
+    return output_.failure().empty();
+  }
+
+ private:
+  RunOutput& output_;
+  std::string buffer_;
+};
+
+// The counts of a run's summary, and its exit status.
+class CheckTally {
+ public:
+  void add(const LookupInput& input, const NumberCheck& check) {
+    ++numbers_;
+    if (check.valid) ++valid_;
+    // A cell without a number is no number; one the spreadsheet could not hold is never sent.
+    if (input.cellFault == NumberFault::NoNumber || !distinct_.add(input.number)) return;
+    if (input.cellFault == NumberFault::None &&
+        lookupFault(input.number, check) == NumberFault::None) {
+      ++payable_;
+    }
+  }
+
+  [[nodiscard]] int status() const {
+    return valid_ == numbers_ ? kExitOk : kExitSomeShowedTheHeading;
+  }
+
+  // The summary is said when there was more than one number, as the lookup's is.
+  void sayTo(RunOutput& output, const LookupWords& words) const {
+    if (numbers_ < 2) return;
+    const auto n = [](std::size_t count) { return std::to_string(count); };
+    output.say(words.text(MessageId::CheckSummary, {n(numbers_), n(valid_), n(numbers_ - valid_),
+                                                    n(distinct_.size()), n(payable_)}));
+  }
+
+ private:
+  std::size_t numbers_ = 0;
+  std::size_t valid_ = 0;
+  std::size_t payable_ = 0;
+  DistinctNumbers distinct_;
+};
+
+// What an input says of itself; a table's cell that holds no number (or one the spreadsheet
+// could not hold) says only that.
+NumberCheck checkInput(const LookupInput& input, int today) {
+  if (input.cellFault == NumberFault::None) return checkNumber(input.number, today);
+  NumberCheck check;
+  check.fault = input.cellFault;
+  return check;
+}
+
+// The block or JSON line of one input.
+std::string checkText(const LookupInput& input, const NumberCheck& check, OutputForm form,
+                      const LookupWords& words, bool first) {
+  const std::string number = shownNumber(input.number);
+  const std::string note =
+      input.row > 0 ? words.rowNote(input.cleaning, words.refusal(check.fault), 0) : std::string();
+  if (form == OutputForm::Json) {
+    return checkJson({number, input.line, false, input.row, note}, check, faultWord(check.fault),
+                     words.refusal(check.fault));
+  }
+  return (first ? "" : "\n") +
+         words.numberHeading(visibleText(number), input.line, false, input.row) +
+         words.checkLines(check);
+}
+
+int outputFailed(RunOutput& output, const LookupWords& words) {
+  output.say(words.text(MessageId::OutputFailed, {output.failure()}));
+  return kExitLookupFailed;
+}
+
+}  // namespace
 
 int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const LookupWords& words,
               std::FILE* out, std::FILE* err) {
   RunOutput output(out, err, inputs.size());
-  const int day = todayYmd();
-  int status = kExitOk;
+  const int today = todayYmd();
+  CheckTally tally;
+  BlockOutput blocks(output);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const LookupInput& input = inputs[i];
-    const NumberCheck check = checkNumber(input.number, day);
-    if (!check.valid) status = kExitSomeShowedTheHeading;
-    const std::string number = shownNumber(input.number);
-    const std::string_view reason = faultWord(check.fault);
-    const bool written = output.write(
-        form == OutputForm::Json
-            ? checkJson({number, input.line}, check, reason, words.refusal(check.fault))
-            : (i > 0 ? "\n" : "") + words.numberHeading(visibleText(number), input.line, false) +
-                  words.checkLines(check));
-    if (!written) {
-      output.say(words.text(MessageId::OutputFailed, {output.failure()}));
-      return kExitLookupFailed;
+    const NumberCheck check = checkInput(inputs[i], today);
+    tally.add(inputs[i], check);
+    if (!blocks.add(checkText(inputs[i], check, form, words, i == 0))) {
+      return outputFailed(output, words);
     }
   }
-  return status;
+  if (!blocks.flush()) return outputFailed(output, words);
+  tally.sayTo(output, words);
+  return tally.status();
+}
+
+int runTableCheck(TableInput table, const std::string& outputPath, OutputForm form,
+                  const LookupWords& words, std::FILE* out, std::FILE* err) {
+  if (outputPath.empty()) return runChecks(table.inputs, form, words, out, err);
+  RunOutput output(out, err, table.inputs.size());
+  const int today = todayYmd();
+  CheckTally tally;
+  const std::vector<LookupInput>& inputs = table.inputs;
+  const std::vector<std::vector<Cell>> rows = rowsWithColumns(
+      std::move(table.table), table.column, checkHeadings(words.catalogue()),
+      [&](std::size_t index) -> std::vector<Cell> {
+        if (index >= inputs.size()) return {};
+        const LookupInput& input = inputs[index];
+        const NumberCheck check = checkInput(input, today);
+        tally.add(input, check);
+        return checkCells(check, input.number, today,
+                          words.rowNote(input.cleaning, words.refusal(check.fault), 0),
+                          words.catalogue());
+      });
+  if (!writeResults(outputPath, rows)) {
+    output.say(words.text(MessageId::OutputNotWritten, {outputPath}));
+    return kExitLookupFailed;
+  }
+  tally.sayTo(output, words);
+  return tally.status();
+}
+
+int runCheckStream(std::FILE* in, OutputForm form, const LookupWords& words, std::FILE* out,
+                   std::FILE* err) {
+  RunOutput output(out, err, 0);
+  const int today = todayYmd();
+  CheckTally tally;
+  BlockOutput blocks(output);
+  InputLines lines(in);
+  bool first = true;
+  for (LookupInput input; lines.next(input); first = false) {
+    const NumberCheck check = checkNumber(input.number, today);
+    tally.add(input, check);
+    if (!blocks.add(checkText(input, check, form, words, first))) {
+      return outputFailed(output, words);
+    }
+  }
+  if (!blocks.flush()) return outputFailed(output, words);
+  tally.sayTo(output, words);
+  return tally.status();
 }
 
 }  // namespace idq

@@ -25,7 +25,8 @@ class LineNumber {
   }
   // The number, its trailing blanks dropped; cut at kKeptBytes.
   [[nodiscard]] std::string take() {
-    std::string number = kept_.substr(0, end_ < kKeptBytes ? end_ : kKeptBytes);
+    kept_.resize(end_ < kKeptBytes ? end_ : kKeptBytes);
+    std::string number = std::move(kept_);
     kept_.clear();
     length_ = 0;
     end_ = 0;
@@ -41,31 +42,41 @@ class LineNumber {
 
 }  // namespace
 
+int InputLines::nextByte() {
+  if (!started_) {
+    started_ = true;
+    // A byte order mark, as editors on Windows save one, belongs to no number; anything else
+    // read while looking for one is read again as the stream's own.
+    pending_[pendingCount_++] = getc_unlocked(stream_);
+    if (pending_[0] == 0xEF) pending_[pendingCount_++] = getc_unlocked(stream_);
+    if (pendingCount_ == 2 && pending_[1] == 0xBB)
+      pending_[pendingCount_++] = getc_unlocked(stream_);
+    if (pendingCount_ == 3 && pending_[2] == 0xBF) pendingCount_ = 0;
+  }
+  if (pendingAt_ < pendingCount_) return pending_[pendingAt_++];
+  // The stream is this reader's alone: no lock per byte.
+  return getc_unlocked(stream_);
+}
+
+bool InputLines::next(LookupInput& input) {
+  LineNumber number;
+  while (!ended_) {
+    ++line_;
+    int c = nextByte();
+    for (; c != EOF && c != '\n'; c = nextByte()) number.add(static_cast<char>(c));
+    ended_ = c == EOF;
+    std::string taken = number.take();
+    if (taken.empty()) continue;
+    input = {std::move(taken), line_, 0};
+    return true;
+  }
+  return false;
+}
+
 std::vector<LookupInput> readInputLines(std::FILE* stream) {
   std::vector<LookupInput> inputs;
-  LineNumber number;
-  int line = 1;
-  // A byte order mark, as editors on Windows save one, belongs to no number; anything else
-  // read while looking for one is read again as the stream's own.
-  int pending[3] = {std::getc(stream), EOF, EOF};
-  int kept = 1;
-  if (pending[0] == 0xEF) {
-    pending[kept++] = std::getc(stream);
-    if (pending[1] == 0xBB) pending[kept++] = std::getc(stream);
-    if (kept == 3 && pending[2] == 0xBF) kept = 0;
-  }
-  int replayed = 0;
-  const auto next = [&] { return replayed < kept ? pending[replayed++] : std::getc(stream); };
-  for (int c = next();; c = next()) {
-    if (c == EOF || c == '\n') {
-      std::string taken = number.take();
-      if (!taken.empty()) inputs.push_back({std::move(taken), line, 0});
-      if (c == EOF) break;
-      ++line;
-    } else {
-      number.add(static_cast<char>(c));
-    }
-  }
+  InputLines lines(stream);
+  for (LookupInput input; lines.next(input);) inputs.push_back(std::move(input));
   return inputs;
 }
 

@@ -32,6 +32,28 @@ struct LookupInput {
 // number may hold.
 [[nodiscard]] std::vector<LookupInput> readInputLines(std::FILE* stream);
 
+// The same numbers one at a time, as they come: a stream of any length costs no more memory
+// than its longest number.
+class InputLines {
+ public:
+  explicit InputLines(std::FILE* stream) : stream_(stream) {}
+
+  // The next number and its line; false at the end of the stream.
+  bool next(LookupInput& input);
+
+ private:
+  int nextByte();
+
+  std::FILE* stream_;
+  int line_ = 0;
+  bool ended_ = false;
+  // The bytes read at the start while looking for a byte order mark, given out again.
+  bool started_ = false;
+  int pending_[3] = {0, 0, 0};
+  int pendingCount_ = 0;
+  int pendingAt_ = 0;
+};
+
 // An argument as a number, exactly as given (cut as readInputLines cuts a line's).
 [[nodiscard]] LookupInput argumentInput(const std::string& argument, int position);
 

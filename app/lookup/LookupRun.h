@@ -47,8 +47,4 @@ constexpr int kRunAheadPerJob = 16;
                              const LookupOptions& options, const FetchMaker& makeFetch,
                              const LookupWords& words, std::FILE* out, std::FILE* err);
 
-// What each number says of itself, with no lookup: 0 when every number is valid, else 1.
-[[nodiscard]] int runChecks(const std::vector<LookupInput>& inputs, OutputForm form,
-                            const LookupWords& words, std::FILE* out, std::FILE* err);
-
 }  // namespace idq

@@ -3,7 +3,7 @@
 //
 //   idcard-lookup [--json] [--jobs N] [--any] NUMBER...
 //   idcard-lookup [--json] [--jobs N] [--any] -     (numbers from standard input, one per line)
-//   idcard-lookup --check [--json] NUMBER... | -
+//   idcard-lookup --check [--json] NUMBER... | - | -i TABLE [-o TABLE]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "app/batch/CellNumber.h"
 #include "app/batch/Journal.h"
 #include "app/fetch/WebLookupFetch.h"
+#include "app/lookup/LookupCheck.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupRun.h"
@@ -167,10 +168,15 @@ int main(int argc, char** argv) {
     say(words.text(idq::MessageId::OutputFailed, {std::strerror(EBADF)}));
     return idq::kExitLookupFailed;
   }
+  if (check && fromInput) return idq::runCheckStream(stdin, options.form, words, stdout, stderr);
   if (fromInput) inputs = idq::readInputLines(stdin);
   idq::TableInput table;
   if (fromTable) {
     if (!idq::readTableInput(tablePath, sheet, column, words, table)) return idq::kExitBadSettings;
+    if (check) {
+      return idq::runTableCheck(std::move(table), options.outputPath, options.form, words, stdout,
+                                stderr);
+    }
     inputs = std::move(table.inputs);
     options.table = &table.table;
     options.column = table.column;

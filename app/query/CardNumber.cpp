@@ -51,8 +51,12 @@ NumberFault numberFault(std::string_view number, FormRule rule) {
   // Length first: a long number may be kept cut, in the middle of a character.
   if (number.size() > kMaxNumberBytes) return NumberFault::TooLong;
   if (number.find('\0') != std::string_view::npos) return NumberFault::NulByte;
-  if (!utf8::isWellFormed(number)) return NumberFault::NotUtf8;
-  if (gbkToUtf8(utf8ToGbk(number).view()) != number) return NumberFault::NotGbk;
+  // ASCII is UTF-8 and GBK alike; the round trip is for the rest, and costs a list of
+  // millions more than all the other checks.
+  const bool ascii = std::all_of(number.begin(), number.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && !utf8::isWellFormed(number)) return NumberFault::NotUtf8;
+  if (!ascii && gbkToUtf8(utf8ToGbk(number).view()) != number) return NumberFault::NotGbk;
   if (rule == FormRule::CardForm && !hasCardForm(number)) return NumberFault::NotCardForm;
   return NumberFault::None;
 }
@@ -88,7 +92,11 @@ std::string_view faultWord(NumberFault fault) {
 NumberFault lookupFault(std::string_view number, FormRule rule, int today) {
   const NumberFault fault = numberFault(number, rule);
   if (fault != NumberFault::None || rule == FormRule::Any) return fault;
-  const NumberCheck check = checkNumber(number, today);
+  return lookupFault(number, checkNumber(number, today));
+}
+
+NumberFault lookupFault(std::string_view number, const NumberCheck& check) {
+  if (check.fault != NumberFault::None) return check.fault;
   if (check.digits == 18 && !check.checkRight) return NumberFault::WrongCheckCharacter;
   if (check.birthday.empty()) return NumberFault::BirthDateNotReal;
   if (!digitGroupsPass(Text(number))) return NumberFault::DigitGroups;
@@ -111,7 +119,7 @@ NumberCheck checkNumber(std::string_view number, int today) {
   char sexDigit = 0;
   if (check.digits == 18) {
     check.checkCharacter = checkCharacter(number.substr(0, 17));
-    check.checkRight = endsInCheckCharacter(number);
+    check.checkRight = (number[17] == 'x' ? 'X' : number[17]) == check.checkCharacter;
     birth = number.substr(6, 8);
     sexDigit = number[16];
   } else {
@@ -152,6 +160,15 @@ bool endsInCheckCharacter(std::string_view number) {
 }
 
 bool digitGroupsPass(const Text& cardNumber) {
+  // Groups of ASCII digits are their own leading numbers: read them without the text rules.
+  const std::string_view bytes = cardNumber.view();
+  if (bytes.size() >= 14 && allDigits(bytes.substr(0, 14))) {
+    const int first = number(bytes.substr(0, 2));
+    const int second = number(bytes.substr(2, 2));
+    const int third = number(bytes.substr(4, 2));
+    return first >= 11 && first <= 88 && second >= 1 && second <= 70 && third >= 1 && third <= 99 &&
+           number(bytes.substr(6, 8)) > 18880101;
+  }
   const double group1 = toNumber(left(cardNumber, 2));
   if (!(group1 - 89 < -kTolerance)) return false;
   if (!(group1 - 10 > kTolerance)) return false;

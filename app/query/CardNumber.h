@@ -93,6 +93,10 @@ struct NumberCheck {
 // The check of a number; `today` is YYYYMMDD.
 [[nodiscard]] NumberCheck checkNumber(std::string_view number, int today);
 
+// lookupFault under FormRule::CardForm for a number already checked (its checkNumber): a list
+// of millions checks each number once.
+[[nodiscard]] NumberFault lookupFault(std::string_view number, const NumberCheck& check);
+
 // The window's test of the digit groups of the number as typed (GBK): the province group 11 to
 // 88, the next two groups 1 to 70 and 1 to 99, and the birth-date group after 18880101, each
 // read as the leading number of its characters. A number that fails shows the heading whatever

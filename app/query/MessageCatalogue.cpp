@@ -330,6 +330,19 @@ constexpr Wording<MessageId> kMessages[] = {
      "Excel 工作簿 (*.xlsx);;CSV (*.csv)"},
     {MessageId::ListPasteEmpty, "The clipboard holds no cells.", "剪贴板中没有单元格。"},
     {MessageId::ListPasted, "pasted cells", "粘贴的单元格"},
+    // Numbers, valid, not valid, distinct, distinct ones a lookup would send and pay for.
+    {MessageId::CheckSummary,
+     "%1 numbers: %2 valid, %3 not valid; %4 distinct, %5 of them would be looked up (and paid "
+     "for)",
+     "共 %1 个号码：有效 %2，无效 %3；不同号码 %4，其中会查询（并付费）的 %5"},
+    {MessageId::ColumnValid, "valid", "有效"},
+    {MessageId::ColumnCheckRight, "check character right", "校验码正确"},
+    {MessageId::ColumnEighteenDigits, "18-digit form", "18 位号码"},
+    {MessageId::CellYes, "yes", "是"},
+    {MessageId::CellNo, "no", "否"},
+    // As the service writes the sex in Chinese.
+    {MessageId::CellMale, "male", "男"},
+    {MessageId::CellFemale, "female", "女"},
 };
 
 // A message added to MessageId without its row, a row out of place, or a language left empty
@@ -376,15 +389,23 @@ constexpr std::pair<FetchFailure, MessageId> kFailureWords[] = {
 std::string fillMarks(std::string_view text, std::initializer_list<std::string_view> values) {
   std::string result;
   result.reserve(text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
-    if (text[at] != '%' || next < '1' || next > '9') {
-      result += text[at];
+  // The words between marks are copied whole: lists of millions fill them for every number.
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t mark = text.find('%', at);
+    if (mark == std::string_view::npos) {
+      result.append(text.substr(at));
+      break;
+    }
+    result.append(text.substr(at, mark - at));
+    const char next = mark + 1 < text.size() ? text[mark + 1] : '\0';
+    if (next < '1' || next > '9') {
+      result += '%';
+      at = mark + 1;
       continue;
     }
     const auto index = static_cast<std::size_t>(next - '1');
     if (index < values.size()) result += values.begin()[index];
-    ++at;
+    at = mark + 2;
   }
   return result;
 }

@@ -180,6 +180,14 @@ enum class MessageId : unsigned char {
   ListSaveFilter,
   ListPasteEmpty,
   ListPasted,
+  CheckSummary,
+  ColumnValid,
+  ColumnCheckRight,
+  ColumnEighteenDigits,
+  CellYes,
+  CellNo,
+  CellMale,
+  CellFemale,
   Count,
 };
 

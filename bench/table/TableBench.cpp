@@ -1,7 +1,7 @@
-// A list read and written back with one more column (name, card number, phone), 1,000 and
-// 100,000 rows, in .xlsx and CSV: idq-table-copy as a whole process beside the same work in
-// Python (openpyxl read-only and write-only; the csv module), the two taking turns in every
-// iteration, each with its peak resident size.
+// A list checked before any lookup is paid, as a user runs it: idcard-lookup --check -i IN -o
+// OUT over 1,000 and 100,000 rows (name, card number, phone) of .xlsx and CSV, written back with
+// the check's columns, beside the same work in Python (openpyxl read-only and write-only; the
+// csv module), the two taking turns in every iteration, each with its peak resident size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,7 +25,8 @@ Run runProgram(const std::vector<std::string>& argv) {
   idq::kit::ChildProcess program;
   Run run;
   const auto start = std::chrono::steady_clock::now();
-  if (!program.start(argv, {}, "", "")) return run;
+  if (!program.start(argv, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}}, "", ""))
+    return run;
   int status = -1;
   if (!program.waitExit(std::chrono::minutes(10), status)) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -53,7 +54,7 @@ class Inputs {
   idq::kit::TemporaryFolder folder_;
 };
 
-void copyList(benchmark::State& state, const std::string& extension) {
+void checkList(benchmark::State& state, const std::string& extension) {
   const int rows = static_cast<int>(state.range(0));
   Inputs& inputs = Inputs::get();
   const std::string in = inputs.list(rows, extension);
@@ -64,9 +65,9 @@ void copyList(benchmark::State& state, const std::string& extension) {
   long oursPeak = 0;
   long pythonPeak = 0;
   for (auto _ : state) {
-    const Run our = runProgram({IDQ_TABLE_COPY_PATH, in, ours});
+    const Run our = runProgram({IDQ_LOOKUP_PATH, "--check", "-i", in, "-o", ours});
     const Run their = runProgram({"/usr/bin/python3", IDQ_TABLE_COPY_PY, in, python});
-    if (!our.ok || !their.ok) return state.SkipWithError("a copy failed");
+    if (!our.ok || !their.ok) return state.SkipWithError("a run failed");
     state.SetIterationTime(our.seconds);
     pythonSeconds += their.seconds;
     oursPeak = std::max(oursPeak, our.peakKib);
@@ -78,13 +79,13 @@ void copyList(benchmark::State& state, const std::string& extension) {
   state.counters["python_peak_MiB"] = static_cast<double>(pythonPeak) / 1024.0;
 }
 
-void BM_CopyXlsx(benchmark::State& state) { copyList(state, "xlsx"); }
-void BM_CopyCsv(benchmark::State& state) { copyList(state, "csv"); }
+void BM_CheckXlsx(benchmark::State& state) { checkList(state, "xlsx"); }
+void BM_CheckCsv(benchmark::State& state) { checkList(state, "csv"); }
 
-BENCHMARK(BM_CopyXlsx)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyXlsx)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCsv)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyCsv)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckXlsx)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckXlsx)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckCsv)->Arg(1000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckCsv)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

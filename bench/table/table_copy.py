@@ -1,21 +1,59 @@
 #!/usr/bin/python3
-# The benchmark's baseline: the work of idq-table-copy in Python, openpyxl in its read-only
-# and write-only modes for .xlsx and the csv module for CSV (openpyxl is imported only for a
-# workbook, as a CSV-only script would not import it).
-#   table_copy.py IN OUT        reads IN, writes OUT with one more column
+# The benchmark's baseline: the work of idcard-lookup --check -i IN -o OUT in Python, openpyxl
+# in its read-only and write-only modes for .xlsx and the csv module for CSV (openpyxl is
+# imported only for a workbook, as a CSV-only script would not import it): the number column
+# (the second) checked and the columns valid, check character right, birthday, age, sex,
+# 18-digit form and note added.
+#   table_copy.py IN OUT        reads IN, writes OUT with the check's columns
 #   table_copy.py --make N OUT  writes a list of N people (name, card number, phone)
 import csv
+import datetime
 import sys
 
 SURNAMES = "赵钱孙李周吴郑王冯陈"
 GIVEN = "伟芳娜敏静丽强磊军洋"
+WEIGHTS = (7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2)
+CHARACTERS = "10X98765432"
+HEADINGS = ["valid", "check character right", "birthday", "age", "sex", "18-digit form", "note"]
+
+
+def check_character(first17):
+    return CHARACTERS[sum(int(d) * w for d, w in zip(first17, WEIGHTS)) % 11]
 
 
 def people(count):
     yield ["姓名", "身份证号码", "电话"]
+    start = datetime.date(1950, 1, 1)
     for i in range(count):
         name = SURNAMES[i % 10] + GIVEN[(i // 10) % 10] + GIVEN[(i // 100) % 10]
-        yield [name, "1101011990%08d" % (10000000 + i), "138%08d" % i]
+        first17 = "110101" + (start + datetime.timedelta(days=i // 500)).strftime("%Y%m%d")
+        first17 += "%03d" % (100 + i % 500)
+        yield [name, first17 + check_character(first17), "138%08d" % i]
+
+
+def checked(number, today):
+    number = str(number).strip()
+    if len(number) == 15 and number.isdigit():
+        first17 = number[:6] + "19" + number[6:]
+        eighteen, right, sex_digit = first17 + check_character(first17), "", number[14]
+    elif len(number) == 18 and number[:17].isdigit() and (number[17].isdigit() or number[17] in "xX"):
+        right = "yes" if check_character(number[:17]) == number[17].upper() else "no"
+        eighteen, sex_digit = (number.upper() if right == "yes" else ""), number[16]
+    else:
+        return ["no", "", "", "", "", "", "not the form of a card number"]
+    birth = eighteen[6:14] if eighteen else number[6:14]
+    try:
+        born = datetime.date(int(birth[:4]), int(birth[4:6]), int(birth[6:8]))
+    except ValueError:
+        born = None
+    if born is not None and born > today:
+        born = None
+    age = ""
+    if born is not None:
+        age = today.year - born.year - ((today.month, today.day) < (born.month, born.day))
+    valid = "yes" if born is not None and right != "no" else "no"
+    sex = "male" if int(sex_digit) % 2 == 1 else "female"
+    return [valid, right, born.isoformat() if born else "", age, sex, eighteen, ""]
 
 
 def read_rows(path):
@@ -45,12 +83,13 @@ def write_rows(path, rows):
             csv.writer(file).writerows(rows)
 
 
-def copied(rows):
+def with_checks(rows):
+    today = datetime.date.today()
     for index, row in enumerate(rows):
-        yield list(row) + ["结果" if index == 0 else "已核对"]
+        yield list(row) + (HEADINGS if index == 0 else checked(row[1], today))
 
 
 if sys.argv[1] == "--make":
     write_rows(sys.argv[3], people(int(sys.argv[2])))
 else:
-    write_rows(sys.argv[2], copied(read_rows(sys.argv[1])))
+    write_rows(sys.argv[2], with_checks(read_rows(sys.argv[1])))

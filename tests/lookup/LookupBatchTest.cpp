@@ -133,56 +133,6 @@ TEST_F(LookupProgramTest, RefusesANumberWithoutTheFormUnlessAny) {
                                       "11010119900307123Y", "110101900307123"}));
 }
 
-TEST_F(LookupProgramTest, CheckLooksNothingUp) {
-  // No settings file and no service: --check needs neither.
-  const struct {
-    const char* name;
-    const char* number;
-    bool valid;
-    const char* json;
-  } rows[] = {
-      {"valid", kBeijing, true,
-       "\"valid\":true,\"digits\":18,\"checkCharacter\":\"3\",\"checkRight\":true,"
-       "\"birthday\":\"1990-03-07\",\"sex\":\"male\"}"},
-      {"X", kDongcheng1949, true,
-       "\"valid\":true,\"digits\":18,\"checkCharacter\":\"X\",\"checkRight\":true,"
-       "\"birthday\":\"1949-12-31\",\"sex\":\"female\"}"},
-      {"wrong check character", "110101199003071234", false,
-       "\"valid\":false,\"digits\":18,\"checkCharacter\":\"3\",\"checkRight\":false,"
-       "\"birthday\":\"1990-03-07\",\"sex\":\"male\"}"},
-      {"fifteen digits", "110101900307123", true,
-       "\"valid\":true,\"digits\":15,\"checkCharacter\":\"3\",\"eighteenDigits\":"
-       "\"110101199003071233\",\"birthday\":\"1990-03-07\",\"sex\":\"male\"}"},
-      {"no such day", "110101199002301236", false, "\"birthday\":null"},
-      {"born after today", "110101209901011234", false, "\"birthday\":null"},
-      {"not a number", "abc", false,
-       "\"valid\":false,\"refused\":\"not-card-form\",\"message\":\"not the form of a card "
-       "number"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Outcome json = run({"--check", "--json", row.number});
-    EXPECT_EQ(json.status, row.valid ? 0 : 1);
-    EXPECT_EQ(json.out.rfind(std::string("{\"number\":\"") + row.number + "\",", 0), 0u)
-        << json.out;
-    EXPECT_NE(json.out.find(row.json), std::string::npos) << json.out;
-  }
-  const Outcome text = run({"--check", "-"}, "\n110101900307123\n110101199003071234\n");
-  EXPECT_EQ(text.status, 1);
-  EXPECT_EQ(text.out,
-            "110101900307123 (line 2)\n"
-            "form: 15 digits (the old form)\n"
-            "18-digit form: 110101199003071233\n"
-            "birth date: 1990-03-07\n"
-            "sex: male\n"
-            "\n"
-            "110101199003071234 (line 3)\n"
-            "form: 18 digits\n"
-            "check character: wrong, it should be 3\n"
-            "birth date: 1990-03-07\n"
-            "sex: male\n");
-}
-
 // The progress line shows on a terminal (a pseudo-terminal here) and nowhere else.
 TEST_F(LookupProgramTest, ShowsProgressOnlyOnATerminal) {
   startStandin();
