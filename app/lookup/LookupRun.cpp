@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "app/batch/BatchPlan.h"
@@ -100,7 +99,8 @@ class Batch final : public BatchEvents {
                          ? input.cellFault
                          : lookupFault(input.number, options.rule, today);
             }),
-        sent_(plan_.distinct().size(), false) {
+        sent_(plan_.distinct().size(), false),
+        kept_(plan_.distinct().size(), Kept::No) {
     if (!options.outputPath.empty()) results_.resize(inputs.size());
     for (std::size_t distinct = 0; distinct < plan_.distinct().size(); ++distinct) {
       const std::uint32_t entry = plan_.distinct()[distinct];
@@ -159,7 +159,10 @@ class Batch final : public BatchEvents {
 
   bool done(std::size_t number, const BatchAnswer& answer) override {
     --underWay_;
-    if (answer.status() != 0) ++counts_.answered;
+    if (answer.status() != 0) {
+      ++counts_.answered;
+      kept_[toLookUp_[number]] = Kept::Answered;
+    }
     // Exchanges that ended without an answer, with no answer between them.
     silent_ = answer.status() == 0 && answer.end() == QueryEnd::Failed ? silent_ + 1 : 0;
     if (silent_ >= kMostSilentLookups) stopWith(Stop::Silent);
@@ -173,6 +176,7 @@ class Batch final : public BatchEvents {
     if (options_.journal != nullptr &&
         (answer.end() == QueryEnd::Shown || answer.end() == QueryEnd::Heading)) {
       unrecorded_.emplace_back(inputs_[entryOf(number)].number, answer);
+      unrecordedDistinct_.push_back(toLookUp_[number]);
     } else {
       ++held_;
       printReady();
@@ -184,12 +188,13 @@ class Batch final : public BatchEvents {
     if (unrecorded_.empty()) return;
     // On disk before it counts as done: printed or written only then.
     if (options_.journal->record(unrecorded_)) {
-      for (const auto& [number, answer] : unrecorded_) recorded_.insert(number);
+      for (const std::uint32_t distinct : unrecordedDistinct_) kept_[distinct] = Kept::Recorded;
     } else {
       output_.say(words_.text(MessageId::JournalNotWritten, {options_.journal->path()}));
     }
     held_ += unrecorded_.size();
     unrecorded_.clear();
+    unrecordedDistinct_.clear();
     printReady();
   }
 
@@ -210,6 +215,10 @@ class Batch final : public BatchEvents {
   }
 
  private:
+  void markDelivered(std::uint32_t distinct) {
+    if (kept_[distinct] == Kept::Answered) kept_[distinct] = Kept::Delivered;
+  }
+
   [[nodiscard]] std::uint32_t entryOf(std::size_t number) const {
     return plan_.distinct()[toLookUp_[number]];
   }
@@ -292,7 +301,7 @@ class Batch final : public BatchEvents {
     status_ = std::max(status_, statusOf(answer.end()));
     if (!results_.empty()) {
       results_[index] = {resultOf(answer.end()), answer.values(), note};
-      if (!repeat && answer.status() != 0) delivered_.insert(input.number);
+      if (!repeat) markDelivered(entry.distinct);
       const std::size_t lastUse =
           std::max<std::size_t>(entry.first, plan_.entry(entry.first).lastRepeat);
       if (index == lastUse) answers_.erase(entry.first);
@@ -301,7 +310,7 @@ class Batch final : public BatchEvents {
     const bool written =
         output_.write(options_.form == OutputForm::Json ? json(jsonNumber, answer)
                                                         : gap + heading + block(answer));
-    if (written && !repeat && answer.status() != 0) delivered_.insert(input.number);
+    if (written && !repeat) markDelivered(entry.distinct);
     // Once its last repeat is printed, an answer is needed no more.
     const std::size_t lastUse =
         std::max<std::size_t>(entry.first, plan_.entry(entry.first).lastRepeat);
@@ -388,11 +397,11 @@ class Batch final : public BatchEvents {
     }
     counts_.notLookedUp = left;
     const auto lostOf = [this](bool delivered) {
-      std::size_t kept = recorded_.size();
-      if (delivered) {
-        for (const std::string& number : delivered_) kept += recorded_.count(number) == 0 ? 1 : 0;
+      std::size_t safe = 0;
+      for (const Kept state : kept_) {
+        safe += state == Kept::Recorded || (delivered && state == Kept::Delivered) ? 1 : 0;
       }
-      return counts_.answered > kept ? counts_.answered - kept : 0;
+      return counts_.answered > safe ? counts_.answered - safe : 0;
     };
     counts_.lost = lostOf(true);
     output_.clearProgress();
@@ -449,9 +458,12 @@ class Batch final : public BatchEvents {
   std::vector<std::uint32_t> toLookUp_;
   std::size_t fromJournal_ = 0;
   std::vector<std::pair<std::string, BatchAnswer>> unrecorded_;
-  std::unordered_set<std::string> recorded_;
-  // Answered numbers printed or written into the table.
-  std::unordered_set<std::string> delivered_;
+  std::vector<std::uint32_t> unrecordedDistinct_;
+  // Where each distinct number's paid answer is: nowhere yet (or none came), or printed or
+  // written into the table, or in the journal (which may be printed too).
+  enum class Kept : std::uint8_t { No, Answered, Delivered, Recorded };
+  std::vector<Kept> kept_;
+
   bool noticeShown_ = false;
   int status_ = kExitOk;
   LookupCounts counts_;
