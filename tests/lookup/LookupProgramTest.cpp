@@ -332,6 +332,13 @@ TEST_F(LookupProgramTest, StopsAtTheFirstFailedWrite) {
                                row.reason + "): no further lookup\n";
       EXPECT_EQ(outcome.err.rfind(said, 0), 0u) << outcome.err;
       EXPECT_EQ(occurrences(outcome.err, said), 1u) << outcome.err;
+      // What reached the service is counted as sent and, its answer unwritten, as lost; only
+      // what never went out is "not looked up".
+      if (row.requests > 0) {
+        EXPECT_NE(outcome.err.find("2 not looked up; 3 distinct, 1 sent, 1 answered, 1 lost"),
+                  std::string::npos)
+            << outcome.err;
+      }
     }
   }
 }
