@@ -167,13 +167,14 @@ class ListWindowTest : public ::testing::Test {
     return found;
   }
 
-  // The window the program shows over the list window (a question, a file dialog), or 0.
-  Window waitForDialog(Window list, const std::string& what) {
+  // The window the program shows over the list window (a question, a file dialog), or 0; not
+  // `gone`, a window the program is taking away.
+  Window waitForDialog(Window list, const std::string& what, Window gone = 0) {
     Window found = 0;
     waitFor(
         [&] {
           for (const Window window : xserver().windowsOf(program_.pid())) {
-            if (window != list) found = window;
+            if (window != list && window != gone) found = window;
           }
           return found != 0;
         },
@@ -246,14 +247,20 @@ class ListWindowTest : public ::testing::Test {
   }
 
   // Saves through Qt's file dialog as a user does: the path typed over the suggested name.
-  void saveThroughDialog(Window list, const std::string& path) {
-    const Window dialog = waitForDialog(list, "the file dialog");
+  // `question` is the one that led to it, if any.
+  void saveThroughDialog(Window list, const std::string& path, Window question = 0) {
+    const Window dialog = waitForDialog(list, "the file dialog", question);
     if (dialog == 0 || !focus(dialog)) return;
     xserver().keys("ctrl+a");
     xserver().type(path);
-    xserver().keys("Return");
-    waitFor([&] { return std::filesystem::exists(path); }, 10s, "the saved file " + path,
-            [&] { return programErr(); });
+    // The first Return may only close the completer's list of names, as it does for a user.
+    waitFor(
+        [&] {
+          if (std::filesystem::exists(path)) return true;
+          if (xserver().hasFocus(dialog)) xserver().keys("Return");
+          return false;
+        },
+        10s, "the saved file " + path, [&] { return programErr(); });
   }
 
   // The program ends of itself; its exit status.
@@ -383,13 +390,13 @@ TEST_F(ListWindowTest, AStoppedListGoesOnFromItsJournalWithoutPayingTwice) {
   press(list, "ctrl+Return");
   ASSERT_TRUE(waitFor([&] { return lookups() >= 2; }, 10s, "two lookups"));
   press(list, "Escape");
-  // Closed as a user closes it, the defaults taken: save where the dialog suggests.
+  // Closed as a user closes it, taking the default answer: save, to a path typed in.
   xserver().requestClose(list);
   const Window question = waitForDialog(list, "the question whether to save");
   ASSERT_NE(question, 0u);
   press(question, "Return");
-  saveThroughDialog(list, folder_ + "/stopped.xlsx");
-  EXPECT_EQ(exitStatus(), 0) << programErr();
+  saveThroughDialog(list, folder_ + "/stopped.xlsx", question);
+  ASSERT_EQ(exitStatus(), 0) << programErr();
   const std::size_t paidBefore = lookups();
   EXPECT_LT(paidBefore, numbers.size()) << "the stop came too late to test going on";
 
