@@ -305,6 +305,7 @@ TEST_F(ListWindowTest, AFileGivenOnTheCommandLineOpensWithItsCost) {
     EXPECT_EQ(cell(copied, 3, 2), "not looked up");
     press(list, "Escape");
     EXPECT_EQ(exitStatus(), 0) << programErr();
+    EXPECT_EQ(programErr(), "");
     EXPECT_EQ(lookups(), 0u);
   }
 }
@@ -397,6 +398,7 @@ TEST_F(ListWindowTest, AStoppedListGoesOnFromItsJournalWithoutPayingTwice) {
   press(question, "Return");
   saveThroughDialog(list, folder_ + "/stopped.xlsx", question);
   ASSERT_EQ(exitStatus(), 0) << programErr();
+  EXPECT_EQ(programErr(), "");
   const std::size_t paidBefore = lookups();
   EXPECT_LT(paidBefore, numbers.size()) << "the stop came too late to test going on";
 
@@ -406,6 +408,10 @@ TEST_F(ListWindowTest, AStoppedListGoesOnFromItsJournalWithoutPayingTwice) {
   ASSERT_NE(offer, 0u);
   press(offer, "Return");
   ASSERT_TRUE(waitForNoDialog(list, "the offer to go"));
+  // Every answer the stand-in gave before the stop reached the journal.
+  expectCostLine(list, "17 rows, " + std::to_string(numbers.size() - paidBefore) +
+                           " distinct numbers to look up (paid), 1 repeats (not paid again), " +
+                           std::to_string(paidBefore) + " answered before (not paid again)");
   const Rows before = waitForRows(
       list, [&](const Rows& copy) { return copy.size() == numbers.size() + 2; }, "the rows");
   const auto kept = std::count_if(before.begin() + 1, before.end(),
