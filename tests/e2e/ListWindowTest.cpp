@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +35,7 @@ constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 // A point of the cost line in the list window as it opens (960 by 600): below the table, left.
 constexpr int kCostX = 30;
 constexpr int kCostY = 505;
-// Columns of a copied row after the table's own: the result word, then the card number.
+// Result words of a copied row, in the column after the table's own.
 constexpr const char* kNotYet = "not looked up yet";
 constexpr const char* kShown = "shown";
 
@@ -116,6 +115,14 @@ class ListWindowTest : public ::testing::Test {
   }
 
   std::string programErr() const { return readFile(folder_ + "/program.err"); }
+
+  // Files in the program's folder of journals.
+  std::size_t journals() const {
+    std::error_code ignored;
+    const std::filesystem::directory_iterator files(folder_ + "/state/idcard-query/journals",
+                                                    ignored);
+    return static_cast<std::size_t>(std::distance(begin(files), end(files)));
+  }
 
   // The stand-in, and settings that point at it.
   void startStandin(const std::vector<std::string>& switches) {
@@ -208,7 +215,8 @@ class ListWindowTest : public ::testing::Test {
     return xserver().selectionText("CLIPBOARD");
   }
 
-  // Copies until the rows meet `condition`; gives the last copy.
+  // Copies until the rows meet `condition`; gives the last copy. A copy read before the
+  // program has taken the keys is what was on the clipboard before: no result heading.
   template <typename Condition>
   Rows waitForRows(Window list, Condition condition, const std::string& what,
                    std::chrono::milliseconds limit = 20s) {
@@ -216,7 +224,9 @@ class ListWindowTest : public ::testing::Test {
     waitFor(
         [&] {
           rows = cellsOf(copiedRows(list));
-          return condition(rows);
+          const bool ours =
+              !rows.empty() && std::count(rows[0].begin(), rows[0].end(), "result") == 1;
+          return ours && condition(rows);
         },
         limit, what, [&] { return "the copy holds " + std::to_string(rows.size()) + " rows"; });
     return rows;
@@ -371,6 +381,7 @@ TEST_F(ListWindowTest, PastedCellsAreReadRunAndSaved) {
     EXPECT_EQ(got, expected);
   }
   EXPECT_EQ(lookups(), 3u);
+  EXPECT_EQ(journals(), 0u) << "every row saved final: the journal has done its work";
 }
 
 TEST_F(ListWindowTest, AStoppedListGoesOnFromItsJournalWithoutPayingTwice) {
@@ -401,6 +412,7 @@ TEST_F(ListWindowTest, AStoppedListGoesOnFromItsJournalWithoutPayingTwice) {
   EXPECT_EQ(programErr(), "");
   const std::size_t paidBefore = lookups();
   EXPECT_LT(paidBefore, numbers.size()) << "the stop came too late to test going on";
+  EXPECT_EQ(journals(), 1u) << "rows left to look up: the journal stays";
 
   list = startProgram({path});
   ASSERT_NE(list, 0u);
