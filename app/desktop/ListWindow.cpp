@@ -309,7 +309,7 @@ void ListWindow::updateControls() {
   sheetBox_->setVisible(sheets);
   sheetBox_->setEnabled(!running_ && !path_.isEmpty());
   startButton_->setEnabled(canStart);
-  stopButton_->setEnabled(running_);
+  stopButton_->setEnabled(running_ && !stopAsked_);
   copyButton_->setEnabled(table);
   saveButton_->setEnabled(run_ != nullptr);
 }
@@ -325,6 +325,7 @@ bool ListWindow::start() {
   noticeLabel_->hide();
   messageLabel_->clear();
   running_ = true;
+  stopAsked_ = false;
   toPay_ = cost.toPay;
   finished_ = 0;
   paidBefore_ += paid_;
@@ -351,6 +352,7 @@ void ListWindow::stop() {
   if (!running_ || stopEvent_ < 0) return;
   const std::uint64_t one = 1;
   (void)!write(stopEvent_, &one, sizeof one);
+  stopAsked_ = true;
   stopButton_->setEnabled(false);
 }
 
@@ -432,7 +434,8 @@ void ListWindow::say(const QString& message) { messageLabel_->setText(message); 
 void ListWindow::closeEvent(QCloseEvent* event) {
   if (running_) {
     event->ignore();
-    if (!closeAfterRun_ && questions_.stopToClose()) {
+    // A run already stopping cannot be kept running: it only lets those under way finish.
+    if (!closeAfterRun_ && (stopAsked_ || questions_.stopToClose())) {
       closeAfterRun_ = true;
       stop();
     }

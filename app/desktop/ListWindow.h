@@ -119,6 +119,7 @@ class ListWindow : public QWidget {
   std::thread thread_;
   int stopEvent_ = -1;
   bool running_ = false;
+  bool stopAsked_ = false;
   bool closeAfterRun_ = false;
   bool unsaved_ = false;
   std::chrono::steady_clock::time_point runStart_;
