@@ -44,7 +44,12 @@ std::string LookupWords::numberHeading(const std::string& shown, int line, bool 
 }
 
 std::string LookupWords::refusal(NumberFault fault) const {
-  return refusalWords(catalogue_, fault);
+  // The command line can send these all the same; the list window has no such switch.
+  const bool anySends = fault == NumberFault::NotCardForm ||
+                        fault == NumberFault::WrongCheckCharacter ||
+                        fault == NumberFault::BirthDateNotReal;
+  return refusalWords(catalogue_, fault) +
+         (anySends ? catalogue_.text(MessageId::AnySendsIt) : std::string());
 }
 
 std::string LookupWords::rowNote(std::uint8_t cleaning, const std::string& why,

@@ -148,9 +148,9 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::CleanedLowerX, "a lower-case x made X", "已将小写 x 改为 X"},
     {MessageId::CleanedNumberCell, "read from a number cell", "读自数字单元格"},
     {MessageId::RefusalCheckCharacter,
-     "the last character is not the check character of this number (a typing error?); --any "
-     "sends it all the same",
-     "最后一位不是此号码的校验码（输入错误？）；用 --any 仍可发送"},
+     "the last character is not the check character of this number (a typing error?)",
+     "最后一位不是此号码的校验码（输入错误？）"},
+    {MessageId::AnySendsIt, "; --any sends it all the same", "；用 --any 仍可发送"},
     {MessageId::RefusalBirthDate, "the birth date in the number is no real date",
      "号码中的出生日期不是真实的日期"},
     {MessageId::RefusalDigitGroups,
@@ -227,9 +227,8 @@ constexpr Wording<MessageId> kMessages[] = {
      "the number holds a character that GBK cannot hold; it would reach the service as \"?\"",
      "号码含有 GBK 无法表示的字符；它会以“?”送到查询服务"},
     {MessageId::RefusalNotCardForm,
-     "not the form of a card number (17 digits and a digit or X, or 15 digits); --any sends it "
-     "all the same",
-     "不是身份证号码的格式（17 位数字加一位数字或 X，或 15 位数字）；用 --any 仍可发送"},
+     "not the form of a card number (17 digits and a digit or X, or 15 digits)",
+     "不是身份证号码的格式（17 位数字加一位数字或 X，或 15 位数字）"},
     {MessageId::NotLookedUp, "not looked up: %1", "未查询：%1"},
     {MessageId::StoppedCodeRefused,
      "stopped: the service refused the application code (HTTP status %1), so it would refuse "

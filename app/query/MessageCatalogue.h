@@ -76,6 +76,7 @@ enum class MessageId : unsigned char {
   CleanedLowerX,
   CleanedNumberCell,
   RefusalCheckCharacter,
+  AnySendsIt,
   RefusalBirthDate,
   RefusalDigitGroups,
   RefusalNoNumber,

@@ -90,9 +90,7 @@ TEST_F(ListWindowTest, RowsNotLookedUpAreMarkedWithWhy) {
   const Row rows[] = {
       {"to look up", 0, "not looked up yet", "", false},
       {"wrong check character", 1, "not looked up",
-       "the last character is not the check character of this number (a typing error?); --any "
-       "sends it all the same",
-       true},
+       "the last character is not the check character of this number (a typing error?)", true},
       {"no number", 2, "not looked up", "the cell holds no number", true},
   };
   for (const Row& row : rows) {
@@ -143,7 +141,7 @@ TEST_F(ListWindowTest, CopyGivesTheHeaderAndTheSelectedRowsTabSeparated) {
   const std::string second =
       "Wang\t" + std::string(kWrong) +
       "\tnot looked up\t\t\t\t\t\t\t\t\t\tthe last character is not the check character of "
-      "this number (a typing error?); --any sends it all the same\r\n";
+      "this number (a typing error?)\r\n";
   struct Row {
     const char* name;
     int selected;
