@@ -71,7 +71,10 @@ class Scene {
   [[nodiscard]] std::string numbersFile() const { return folder_.filePath("numbers"); }
   [[nodiscard]] std::string errorsFile() const { return folder_.filePath("errors"); }
   [[nodiscard]] const std::vector<std::string>& numbers() const { return numbers_; }
-  [[nodiscard]] const std::string& address() const { return address_; }
+  // The address idcard-lookup asks for `number` at, as curl and the shell loops are given it.
+  [[nodiscard]] std::string lookupUrl(const std::string& number) const {
+    return address_ + "/IDcard?cardno=" + number;
+  }
   // curl's configuration for the first `count` numbers; 0 gives the header alone.
   [[nodiscard]] std::string curlConfig(int count) const {
     return folder_.filePath("curl-" + std::to_string(count));
@@ -96,16 +99,14 @@ class Scene {
     link_ = std::make_unique<idq::bench::LatencyLink>(standin_.port(), kOneWay);
     if (link_->port() < 0) return;
     address_ = "https://127.0.0.1:" + std::to_string(link_->port());
-    const std::string& address = address_;
-    writeSettings(folder_.filePath("config"), address);
+    writeSettings(folder_.filePath("config"), address_);
     std::ofstream list(numbersFile());
     for (const std::string& number : numbers_) list << number << "\n";
     for (const int count : {0, 1, kNumbers}) {
       std::ofstream config(curlConfig(count));
       config << "silent\nshow-error\nfail\nheader = \"Authorization: APPCODE " << kCode << "\"\n";
       for (int i = 0; i < count; ++i) {
-        config << "url = \"" << address << "/IDcard?cardno=" << numbers_[i]
-               << "\"\noutput = \"/dev/null\"\n";
+        config << "url = \"" << lookupUrl(numbers_[i]) << "\"\noutput = \"/dev/null\"\n";
       }
     }
     ready_ = true;
@@ -249,7 +250,7 @@ BENCHMARK(BM_LookupShellLoop)->Apply(oneRunEach);
 void BM_CurlShellLoop(benchmark::State& state) {
   timeRuns(state, "shell loop of curl, 20 numbers", kLoopNumbers * floorRtts(1, 1),
            shellLoop(std::string("'") + IDQ_CURL_PATH + "' -K '" + Scene::get().curlConfig(0) +
-                     "' -o /dev/null \"" + Scene::get().address() + "/IDcard?cardno=$n\""));
+                     "' -o /dev/null \"" + Scene::get().lookupUrl("$n") + "\""));
 }
 BENCHMARK(BM_CurlShellLoop)->Apply(oneRunEach);
 
