@@ -1,12 +1,14 @@
 // Where users stand: whole programs against the stand-in over HTTPS behind a link with 25 ms
 // each way (a round trip, RTT, of 50 ms), as a user far from the service sees them.
 // idcard-lookup for one number and for 200 distinct numbers at --jobs 1, 4, 8 and 16, beside
-// curl for one number and curl -Z --parallel-max 8 for the 200 (also with
-// --parallel-immediate), spawn to exit, in turns.
+// curl for one number, curl -Z --parallel-max 8 for the 200 (also with --parallel-immediate)
+// and Python on 8 threads with a kept connection each (lookup_threads.py); a shell loop of one
+// idcard-lookup per number over 20 numbers beside the same loop of curl. Spawn to exit, in turns.
 //
 // The floor of each, in RTTs: a new TLS connection costs 2 (TCP's handshake, then TLS 1.3's),
 // and each request on it 1 more. N numbers over J connections at once take 2 + ceil(N / J):
-// 3 for one number, 202, 52, 27 and 15 for 200 at 1, 4, 8 and 16. Each run reports its
+// 3 for one number, 202, 52, 27 and 15 for 200 at 1, 4, 8 and 16; a loop of 20 processes, each
+// on a connection of its own, 20 times 3. Each run reports its
 // time in RTTs, that over its floor, and the connections it opened through the link.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -40,6 +42,7 @@ constexpr const char* kCode = "5be1c0de2f3a4b5c6d7e8f9012345678";
 constexpr auto kOneWay = 25ms;
 constexpr double kRtt = 2 * std::chrono::duration<double>(kOneWay).count();
 constexpr int kNumbers = 200;
+constexpr int kLoopNumbers = 20;
 
 // 18-character numbers of Dongcheng, Beijing, born in 1990, each with its check character,
 // all different.
@@ -67,7 +70,12 @@ class Scene {
   [[nodiscard]] const std::string& number() const { return numbers_.front(); }
   [[nodiscard]] std::string numbersFile() const { return folder_.filePath("numbers"); }
   [[nodiscard]] std::string errorsFile() const { return folder_.filePath("errors"); }
-  // curl's configuration for the first number alone, or for all of them.
+  [[nodiscard]] const std::vector<std::string>& numbers() const { return numbers_; }
+  // The address idcard-lookup asks for `number` at, as curl and the shell loops are given it.
+  [[nodiscard]] std::string lookupUrl(const std::string& number) const {
+    return address_ + "/IDcard?cardno=" + number;
+  }
+  // curl's configuration for the first `count` numbers; 0 gives the header alone.
   [[nodiscard]] std::string curlConfig(int count) const {
     return folder_.filePath("curl-" + std::to_string(count));
   }
@@ -90,16 +98,15 @@ class Scene {
     }
     link_ = std::make_unique<idq::bench::LatencyLink>(standin_.port(), kOneWay);
     if (link_->port() < 0) return;
-    const std::string address = "https://127.0.0.1:" + std::to_string(link_->port());
-    writeSettings(folder_.filePath("config"), address);
+    address_ = "https://127.0.0.1:" + std::to_string(link_->port());
+    writeSettings(folder_.filePath("config"), address_);
     std::ofstream list(numbersFile());
     for (const std::string& number : numbers_) list << number << "\n";
-    for (const int count : {1, kNumbers}) {
+    for (const int count : {0, 1, kNumbers}) {
       std::ofstream config(curlConfig(count));
       config << "silent\nshow-error\nfail\nheader = \"Authorization: APPCODE " << kCode << "\"\n";
       for (int i = 0; i < count; ++i) {
-        config << "url = \"" << address << "/IDcard?cardno=" << numbers_[i]
-               << "\"\noutput = \"/dev/null\"\n";
+        config << "url = \"" << lookupUrl(numbers_[i]) << "\"\noutput = \"/dev/null\"\n";
       }
     }
     ready_ = true;
@@ -120,6 +127,7 @@ class Scene {
   idq::kit::TestAuthority authority_;
   std::vector<std::string> numbers_;
   std::string bundle_;
+  std::string address_;
   idq::kit::StandinProcess standin_;
   std::unique_ptr<idq::bench::LatencyLink> link_;
   bool ready_ = false;
@@ -218,6 +226,33 @@ void BM_CurlParallelImmediateNumbers(benchmark::State& state) {
             Scene::get().curlConfig(kNumbers)});
 }
 BENCHMARK(BM_CurlParallelImmediateNumbers)->Apply(oneRunEach);
+
+void BM_PythonThreadsNumbers(benchmark::State& state) {
+  timeRuns(state, "Python, 8 threads, 200 numbers", floorRtts(kNumbers, 8),
+           {"/usr/bin/python3", IDQ_LOOKUP_THREADS_PY, "8", Scene::get().numbersFile()});
+}
+BENCHMARK(BM_PythonThreadsNumbers)->Apply(oneRunEach);
+
+// A shell loop of one process per number over the first 20, as a user without --jobs or a
+// list would write it; `body` names the number $n. It stops at the first failure.
+std::vector<std::string> shellLoop(const std::string& body) {
+  std::string script = "for n in";
+  for (int i = 0; i < kLoopNumbers; ++i) script += " " + Scene::get().numbers()[i];
+  return {"/bin/sh", "-c", script + "; do " + body + " || exit 1; done"};
+}
+
+void BM_LookupShellLoop(benchmark::State& state) {
+  timeRuns(state, "shell loop of idcard-lookup, 20 numbers", kLoopNumbers * floorRtts(1, 1),
+           shellLoop(std::string("'") + IDQ_LOOKUP_PATH + "' \"$n\""));
+}
+BENCHMARK(BM_LookupShellLoop)->Apply(oneRunEach);
+
+void BM_CurlShellLoop(benchmark::State& state) {
+  timeRuns(state, "shell loop of curl, 20 numbers", kLoopNumbers * floorRtts(1, 1),
+           shellLoop(std::string("'") + IDQ_CURL_PATH + "' -K '" + Scene::get().curlConfig(0) +
+                     "' -o /dev/null \"" + Scene::get().lookupUrl("$n") + "\""));
+}
+BENCHMARK(BM_CurlShellLoop)->Apply(oneRunEach);
 
 void printTable() {
   std::printf("\nWhere users stand: RTT %.0f ms, HTTPS, medians of the runs (min to max)\n",
