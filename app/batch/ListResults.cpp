@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "app/table/TableWriter.h"
 #include "text/CodePage.h"
 
 namespace idq {
@@ -51,28 +52,75 @@ MessageId resultOf(QueryEnd end) {
   return MessageId::ResultFailed;
 }
 
-std::vector<std::vector<Cell>> rowsWithColumns(
-    Table table, const NumberColumn& column, const std::vector<Cell>& headings,
-    const std::function<std::vector<Cell>(std::size_t)>& addedCells) {
+namespace {
+
+// The rows of a table handed on: moved out of one the caller gave up, copied from one it keeps.
+std::vector<Cell> takeRow(std::vector<Cell>& row) { return std::move(row); }
+std::vector<Cell> takeRow(const std::vector<Cell>& row) { return row; }
+
+// Hands the rows rowsWithColumns makes to `take` one at a time, in order, and stops at the
+// first it refuses; false then.
+template <typename Source>
+bool handRowsWithColumns(Source& table, const NumberColumn& column,
+                         const std::vector<Cell>& headings, const AddedCells& addedCells,
+                         const std::function<bool(std::vector<Cell>&&)>& take) {
   std::size_t width = 0;
   for (const auto& row : table.rows) width = std::max(width, row.size());
-  std::vector<std::vector<Cell>> rows;
-  rows.reserve(table.rows.size() + 1);
   std::vector<Cell> header;
-  if (column.header && !table.rows.empty()) header = std::move(table.rows.front());
+  if (column.header && !table.rows.empty()) header = takeRow(table.rows.front());
   header.resize(width);
   header.insert(header.end(), headings.begin(), headings.end());
-  rows.push_back(std::move(header));
+  if (!take(std::move(header))) return false;
   const std::size_t first = column.header ? 1 : 0;
   for (std::size_t i = first; i < table.rows.size(); ++i) {
-    std::vector<Cell> row = std::move(table.rows[i]);
+    std::vector<Cell> row = takeRow(table.rows[i]);
     row.resize(width);
     std::vector<Cell> added = addedCells(i - first);
     row.insert(row.end(), std::make_move_iterator(added.begin()),
                std::make_move_iterator(added.end()));
-    rows.push_back(std::move(row));
+    if (!take(std::move(row))) return false;
   }
+  return true;
+}
+
+AddedCells resultCellsOf(const std::vector<RowResult>& results, const MessageCatalogue& words) {
+  return [&results, &words](std::size_t i) {
+    static const RowResult kNotYet;
+    return resultCells(i < results.size() ? results[i] : kNotYet, words);
+  };
+}
+
+// Hands every row to a writer of the file `path` names, each dropped once written.
+template <typename Source>
+bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& column,
+                   const std::vector<Cell>& headings, const AddedCells& addedCells) {
+  TableWriter writer(path, tableFormatOf(path));
+  return handRowsWithColumns(table, column, headings, addedCells,
+                             [&writer](std::vector<Cell>&& row) { return writer.add(row); }) &&
+         writer.finish();
+}
+
+}  // namespace
+
+TableFormat tableFormatOf(const std::string& path) {
+  return endsWithCsv(path) ? TableFormat::Csv : TableFormat::Xlsx;
+}
+
+std::vector<std::vector<Cell>> rowsWithColumns(Table table, const NumberColumn& column,
+                                               const std::vector<Cell>& headings,
+                                               const AddedCells& addedCells) {
+  std::vector<std::vector<Cell>> rows;
+  rows.reserve(table.rows.size() + 1);
+  (void)handRowsWithColumns(table, column, headings, addedCells, [&rows](std::vector<Cell>&& row) {
+    rows.push_back(std::move(row));
+    return true;
+  });
   return rows;
+}
+
+bool writeRowsWithColumns(const std::string& path, Table table, const NumberColumn& column,
+                          const std::vector<Cell>& headings, const AddedCells& addedCells) {
+  return writeRowsFrom(path, table, column, headings, addedCells);
 }
 
 std::vector<Cell> resultHeadings(const MessageCatalogue& words) {
@@ -96,10 +144,19 @@ std::vector<Cell> resultCells(const RowResult& result, const MessageCatalogue& w
 std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn& column,
                                           const std::vector<RowResult>& results,
                                           const MessageCatalogue& words) {
-  return rowsWithColumns(table, column, resultHeadings(words), [&](std::size_t i) {
-    static const RowResult kNotYet;
-    return resultCells(i < results.size() ? results[i] : kNotYet, words);
-  });
+  std::vector<std::vector<Cell>> rows;
+  rows.reserve(table.rows.size() + 1);
+  (void)handRowsWithColumns(table, column, resultHeadings(words), resultCellsOf(results, words),
+                            [&rows](std::vector<Cell>&& row) {
+                              rows.push_back(std::move(row));
+                              return true;
+                            });
+  return rows;
+}
+
+bool writeResultRows(const std::string& path, const Table& table, const NumberColumn& column,
+                     const std::vector<RowResult>& results, const MessageCatalogue& words) {
+  return writeRowsFrom(path, table, column, resultHeadings(words), resultCellsOf(results, words));
 }
 
 std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
@@ -144,7 +201,7 @@ std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {
-  return endsWithCsv(path) ? writeCsv(path, rows) : writeXlsx(path, rows);
+  return tableFormatOf(path) == TableFormat::Csv ? writeCsv(path, rows) : writeXlsx(path, rows);
 }
 
 }  // namespace idq
