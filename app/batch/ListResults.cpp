@@ -54,33 +54,50 @@ MessageId resultOf(QueryEnd end) {
 
 namespace {
 
-// The rows of a table handed on: moved out of one the caller gave up, copied from one it keeps.
-std::vector<Cell> takeRow(std::vector<Cell>& row) { return std::move(row); }
-std::vector<Cell> takeRow(const std::vector<Cell>& row) { return row; }
+// A table's row put at the end of `cells`: moved out of a table the caller gave up (and its
+// room given back), copied from one it keeps.
+void appendRow(std::vector<Cell>& cells, std::vector<Cell>& row) {
+  cells.insert(cells.end(), std::make_move_iterator(row.begin()),
+               std::make_move_iterator(row.end()));
+  std::vector<Cell>().swap(row);
+}
+void appendRow(std::vector<Cell>& cells, const std::vector<Cell>& row) {
+  cells.insert(cells.end(), row.begin(), row.end());
+}
 
 // Hands the rows rowsWithColumns makes to `take` one at a time, in order, and stops at the
-// first it refuses; false then.
+// first it refuses; false then. `take` may move the row out; one row's room serves them all
+// when it does not.
 template <typename Source>
 bool handRowsWithColumns(Source& table, const NumberColumn& column,
                          const std::vector<Cell>& headings, const AddedCells& addedCells,
-                         const std::function<bool(std::vector<Cell>&&)>& take) {
+                         const std::function<bool(std::vector<Cell>&)>& take) {
   std::size_t width = 0;
   for (const auto& row : table.rows) width = std::max(width, row.size());
-  std::vector<Cell> header;
-  if (column.header && !table.rows.empty()) header = takeRow(table.rows.front());
-  header.resize(width);
-  header.insert(header.end(), headings.begin(), headings.end());
-  if (!take(std::move(header))) return false;
+  std::vector<Cell> cells;
+  if (column.header && !table.rows.empty()) appendRow(cells, table.rows.front());
+  cells.resize(width);
+  cells.insert(cells.end(), headings.begin(), headings.end());
+  if (!take(cells)) return false;
   const std::size_t first = column.header ? 1 : 0;
   for (std::size_t i = first; i < table.rows.size(); ++i) {
-    std::vector<Cell> row = takeRow(table.rows[i]);
-    row.resize(width);
+    cells.clear();
+    appendRow(cells, table.rows[i]);
+    cells.resize(width);
     std::vector<Cell> added = addedCells(i - first);
-    row.insert(row.end(), std::make_move_iterator(added.begin()),
-               std::make_move_iterator(added.end()));
-    if (!take(std::move(row))) return false;
+    cells.insert(cells.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+    if (!take(cells)) return false;
   }
   return true;
+}
+
+// Gathers the rows handed on.
+std::function<bool(std::vector<Cell>&)> gatherInto(std::vector<std::vector<Cell>>& rows) {
+  return [&rows](std::vector<Cell>& row) {
+    rows.push_back(std::move(row));
+    return true;
+  };
 }
 
 AddedCells resultCellsOf(const std::vector<RowResult>& results, const MessageCatalogue& words) {
@@ -96,7 +113,7 @@ bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& c
                    const std::vector<Cell>& headings, const AddedCells& addedCells) {
   TableWriter writer(path, tableFormatOf(path));
   return handRowsWithColumns(table, column, headings, addedCells,
-                             [&writer](std::vector<Cell>&& row) { return writer.add(row); }) &&
+                             [&writer](std::vector<Cell>& row) { return writer.add(row); }) &&
          writer.finish();
 }
 
@@ -111,10 +128,7 @@ std::vector<std::vector<Cell>> rowsWithColumns(Table table, const NumberColumn& 
                                                const AddedCells& addedCells) {
   std::vector<std::vector<Cell>> rows;
   rows.reserve(table.rows.size() + 1);
-  (void)handRowsWithColumns(table, column, headings, addedCells, [&rows](std::vector<Cell>&& row) {
-    rows.push_back(std::move(row));
-    return true;
-  });
+  (void)handRowsWithColumns(table, column, headings, addedCells, gatherInto(rows));
   return rows;
 }
 
@@ -147,10 +161,7 @@ std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn
   std::vector<std::vector<Cell>> rows;
   rows.reserve(table.rows.size() + 1);
   (void)handRowsWithColumns(table, column, resultHeadings(words), resultCellsOf(results, words),
-                            [&rows](std::vector<Cell>&& row) {
-                              rows.push_back(std::move(row));
-                              return true;
-                            });
+                            gatherInto(rows));
   return rows;
 }
 
