@@ -98,7 +98,7 @@ class XlsxSink final : public table::TableSink {
                                        workbook_->format({}, header));
       } else if (cell.kind == CellKind::Number && std::isfinite(cell.number)) {
         error = worksheet_write_number(sheet_, r, c, cell.number,
-                                       workbook_->format(cell.format, header));
+                                       workbook_->format(cell.format.code(), header));
       }
       if (error != LXW_NO_ERROR) return false;
     }
@@ -122,7 +122,7 @@ class XlsxSink final : public table::TableSink {
   void widen(std::size_t column, const Cell& cell) {
     std::size_t width = table::displayWidth(cell.text);
     if (cell.kind == CellKind::Number && !cell.format.empty())
-      width = std::max(width, table::displayWidth(cell.format));
+      width = std::max(width, table::displayWidth(cell.format.code()));
     widths_[column] = std::max(widths_[column], std::min(width + 2, kMaxColumnWidth));
   }
 
