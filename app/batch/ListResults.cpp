@@ -65,8 +65,8 @@ void appendRow(std::vector<Cell>& cells, const std::vector<Cell>& row) {
   cells.insert(cells.end(), row.begin(), row.end());
 }
 
-// Hands the rows rowsWithColumns makes to `take` one at a time, in order, and stops at the
-// first it refuses; false then. `take` may move the row out; one row's room serves them all
+// Hands the rows of the table with its added columns to `take` one at a time, in order, and stops
+// at the first it refuses; false then. `take` may move the row out; one row's room serves them all
 // when it does not.
 template <typename Source>
 bool handRowsWithColumns(Source& table, const NumberColumn& column,
@@ -121,15 +121,6 @@ bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& c
 
 TableFormat tableFormatOf(const std::string& path) {
   return endsWithCsv(path) ? TableFormat::Csv : TableFormat::Xlsx;
-}
-
-std::vector<std::vector<Cell>> rowsWithColumns(Table table, const NumberColumn& column,
-                                               const std::vector<Cell>& headings,
-                                               const AddedCells& addedCells) {
-  std::vector<std::vector<Cell>> rows;
-  rows.reserve(table.rows.size() + 1);
-  (void)handRowsWithColumns(table, column, headings, addedCells, gatherInto(rows));
-  return rows;
 }
 
 bool writeRowsWithColumns(const std::string& path, Table table, const NumberColumn& column,

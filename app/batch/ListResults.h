@@ -52,15 +52,11 @@ struct RowResult {
 // The table as it came, every row in its order with its cells as they were (padded to the
 // widest row), and columns added at the right: `headings` head them, in the first row (the
 // table's header when it has one, else a row of its own), and `addedCells(i)` gives the cells
-// of the i-th row below the header. The rows are moved out of `table`: a caller done with it
-// hands it over, and the table is not held twice.
+// of the i-th row below the header, called in row order; written to `path` as writeResults
+// writes rows. Each row is made, written and dropped in turn, its cells moved out of `table`
+// (a caller done with it hands it over), so neither table is ever held whole. False on
+// failure, with nothing half-written left.
 using AddedCells = std::function<std::vector<Cell>(std::size_t)>;
-[[nodiscard]] std::vector<std::vector<Cell>> rowsWithColumns(Table table,
-                                                             const NumberColumn& column,
-                                                             const std::vector<Cell>& headings,
-                                                             const AddedCells& addedCells);
-// The same rows written to `path` as writeResults writes them, each made, written and dropped
-// in turn, `addedCells` called in row order. False on failure, with nothing half-written left.
 [[nodiscard]] bool writeRowsWithColumns(const std::string& path, Table table,
                                         const NumberColumn& column,
                                         const std::vector<Cell>& headings,

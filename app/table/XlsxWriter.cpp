@@ -143,6 +143,11 @@ std::unique_ptr<table::TableSink> table::xlsxSink(const std::string& path) {
 }
 
 bool writeXlsx(const std::string& path, const std::vector<std::vector<Cell>>& rows) {
+  // Rows the sheet cannot hold are refused before anything is written.
+  if (rows.size() > table::kMaxRows) return false;
+  for (const std::vector<Cell>& row : rows) {
+    if (row.size() > table::kMaxColumns) return false;
+  }
   TableWriter writer(path, TableFormat::Xlsx);
   for (const std::vector<Cell>& row : rows) {
     if (!writer.add(row)) return false;
