@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "app/table/TableWriter.h"
 #include "text/CodePage.h"
 
 namespace idq {
@@ -51,28 +52,80 @@ MessageId resultOf(QueryEnd end) {
   return MessageId::ResultFailed;
 }
 
-std::vector<std::vector<Cell>> rowsWithColumns(
-    Table table, const NumberColumn& column, const std::vector<Cell>& headings,
-    const std::function<std::vector<Cell>(std::size_t)>& addedCells) {
+namespace {
+
+// A table's row put at the end of `cells`: moved out of a table the caller gave up (and its
+// room given back), copied from one it keeps.
+void appendRow(std::vector<Cell>& cells, std::vector<Cell>& row) {
+  cells.insert(cells.end(), std::make_move_iterator(row.begin()),
+               std::make_move_iterator(row.end()));
+  std::vector<Cell>().swap(row);
+}
+void appendRow(std::vector<Cell>& cells, const std::vector<Cell>& row) {
+  cells.insert(cells.end(), row.begin(), row.end());
+}
+
+// Hands the rows of the table with its added columns to `take` one at a time, in order, and stops
+// at the first it refuses; false then. `take` may move the row out; one row's room serves them all
+// when it does not.
+template <typename Source>
+bool handRowsWithColumns(Source& table, const NumberColumn& column,
+                         const std::vector<Cell>& headings, const AddedCells& addedCells,
+                         const std::function<bool(std::vector<Cell>&)>& take) {
   std::size_t width = 0;
   for (const auto& row : table.rows) width = std::max(width, row.size());
-  std::vector<std::vector<Cell>> rows;
-  rows.reserve(table.rows.size() + 1);
-  std::vector<Cell> header;
-  if (column.header && !table.rows.empty()) header = std::move(table.rows.front());
-  header.resize(width);
-  header.insert(header.end(), headings.begin(), headings.end());
-  rows.push_back(std::move(header));
+  std::vector<Cell> cells;
+  if (column.header && !table.rows.empty()) appendRow(cells, table.rows.front());
+  cells.resize(width);
+  cells.insert(cells.end(), headings.begin(), headings.end());
+  if (!take(cells)) return false;
   const std::size_t first = column.header ? 1 : 0;
   for (std::size_t i = first; i < table.rows.size(); ++i) {
-    std::vector<Cell> row = std::move(table.rows[i]);
-    row.resize(width);
+    cells.clear();
+    appendRow(cells, table.rows[i]);
+    cells.resize(width);
     std::vector<Cell> added = addedCells(i - first);
-    row.insert(row.end(), std::make_move_iterator(added.begin()),
-               std::make_move_iterator(added.end()));
-    rows.push_back(std::move(row));
+    cells.insert(cells.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+    if (!take(cells)) return false;
   }
-  return rows;
+  return true;
+}
+
+// Gathers the rows handed on.
+std::function<bool(std::vector<Cell>&)> gatherInto(std::vector<std::vector<Cell>>& rows) {
+  return [&rows](std::vector<Cell>& row) {
+    rows.push_back(std::move(row));
+    return true;
+  };
+}
+
+AddedCells resultCellsOf(const std::vector<RowResult>& results, const MessageCatalogue& words) {
+  return [&results, &words](std::size_t i) {
+    static const RowResult kNotYet;
+    return resultCells(i < results.size() ? results[i] : kNotYet, words);
+  };
+}
+
+// Hands every row to a writer of the file `path` names, each dropped once written.
+template <typename Source>
+bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& column,
+                   const std::vector<Cell>& headings, const AddedCells& addedCells) {
+  TableWriter writer(path, tableFormatOf(path));
+  return handRowsWithColumns(table, column, headings, addedCells,
+                             [&writer](std::vector<Cell>& row) { return writer.add(row); }) &&
+         writer.finish();
+}
+
+}  // namespace
+
+TableFormat tableFormatOf(const std::string& path) {
+  return endsWithCsv(path) ? TableFormat::Csv : TableFormat::Xlsx;
+}
+
+bool writeRowsWithColumns(const std::string& path, Table table, const NumberColumn& column,
+                          const std::vector<Cell>& headings, const AddedCells& addedCells) {
+  return writeRowsFrom(path, table, column, headings, addedCells);
 }
 
 std::vector<Cell> resultHeadings(const MessageCatalogue& words) {
@@ -96,10 +149,16 @@ std::vector<Cell> resultCells(const RowResult& result, const MessageCatalogue& w
 std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn& column,
                                           const std::vector<RowResult>& results,
                                           const MessageCatalogue& words) {
-  return rowsWithColumns(table, column, resultHeadings(words), [&](std::size_t i) {
-    static const RowResult kNotYet;
-    return resultCells(i < results.size() ? results[i] : kNotYet, words);
-  });
+  std::vector<std::vector<Cell>> rows;
+  rows.reserve(table.rows.size() + 1);
+  (void)handRowsWithColumns(table, column, resultHeadings(words), resultCellsOf(results, words),
+                            gatherInto(rows));
+  return rows;
+}
+
+bool writeResultRows(const std::string& path, const Table& table, const NumberColumn& column,
+                     const std::vector<RowResult>& results, const MessageCatalogue& words) {
+  return writeRowsFrom(path, table, column, resultHeadings(words), resultCellsOf(results, words));
 }
 
 std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
@@ -144,7 +203,7 @@ std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {
-  return endsWithCsv(path) ? writeCsv(path, rows) : writeXlsx(path, rows);
+  return tableFormatOf(path) == TableFormat::Csv ? writeCsv(path, rows) : writeXlsx(path, rows);
 }
 
 }  // namespace idq

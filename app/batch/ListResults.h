@@ -10,6 +10,7 @@
 #include "app/query/CardNumber.h"
 #include "app/query/MessageCatalogue.h"
 #include "app/table/Table.h"
+#include "app/table/TableWriter.h"
 #include "text/Text.h"
 
 namespace idq {
@@ -36,6 +37,13 @@ struct RowResult {
                                                         const std::vector<RowResult>& results,
                                                         const MessageCatalogue& words);
 
+// The same rows written to `path` as writeResults writes them, made and written one at a time
+// so they are never all held. False on failure, with nothing half-written left.
+[[nodiscard]] bool writeResultRows(const std::string& path, const Table& table,
+                                   const NumberColumn& column,
+                                   const std::vector<RowResult>& results,
+                                   const MessageCatalogue& words);
+
 // The headings of the result columns, in the catalogue's language.
 [[nodiscard]] std::vector<Cell> resultHeadings(const MessageCatalogue& words);
 // One row's cells in the result columns.
@@ -44,11 +52,15 @@ struct RowResult {
 // The table as it came, every row in its order with its cells as they were (padded to the
 // widest row), and columns added at the right: `headings` head them, in the first row (the
 // table's header when it has one, else a row of its own), and `addedCells(i)` gives the cells
-// of the i-th row below the header. The rows are moved out of `table`: a caller done with it
-// hands it over, and the table is not held twice.
-[[nodiscard]] std::vector<std::vector<Cell>> rowsWithColumns(
-    Table table, const NumberColumn& column, const std::vector<Cell>& headings,
-    const std::function<std::vector<Cell>(std::size_t)>& addedCells);
+// of the i-th row below the header, called in row order; written to `path` as writeResults
+// writes rows. Each row is made, written and dropped in turn, its cells moved out of `table`
+// (a caller done with it hands it over), so neither table is ever held whole. False on
+// failure, with nothing half-written left.
+using AddedCells = std::function<std::vector<Cell>(std::size_t)>;
+[[nodiscard]] bool writeRowsWithColumns(const std::string& path, Table table,
+                                        const NumberColumn& column,
+                                        const std::vector<Cell>& headings,
+                                        const AddedCells& addedCells);
 
 // The headings of the columns a check of the numbers adds, in the catalogue's language: valid,
 // check character right, birthday, age, sex, 18-digit form, note.
@@ -62,8 +74,10 @@ struct RowResult {
                                            int today, const std::string& note,
                                            const MessageCatalogue& words);
 
-// Writes resultRows to `path`: CSV when the name ends in .csv, else .xlsx. False on failure,
-// with nothing half-written left.
+// The format a file of results is written in: CSV when the name ends in .csv, else .xlsx.
+[[nodiscard]] TableFormat tableFormatOf(const std::string& path);
+// Writes resultRows to `path` in tableFormatOf(path). False on failure, with nothing
+// half-written left.
 [[nodiscard]] bool writeResults(const std::string& path,
                                 const std::vector<std::vector<Cell>>& rows);
 

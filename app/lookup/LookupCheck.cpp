@@ -206,8 +206,8 @@ int runTableCheck(TableInput table, const std::string& outputPath, OutputForm fo
   const int today = todayYmd();
   CheckTally tally;
   const std::vector<LookupInput>& inputs = table.inputs;
-  const std::vector<std::vector<Cell>> rows = rowsWithColumns(
-      std::move(table.table), table.column, checkHeadings(words.catalogue()),
+  const bool written = writeRowsWithColumns(
+      outputPath, std::move(table.table), table.column, checkHeadings(words.catalogue()),
       [&](std::size_t index) -> std::vector<Cell> {
         if (index >= inputs.size()) return {};
         const LookupInput& input = inputs[index];
@@ -217,7 +217,7 @@ int runTableCheck(TableInput table, const std::string& outputPath, OutputForm fo
                           words.rowNote(input.cleaning, words.refusal(check.fault), 0),
                           words.catalogue());
       });
-  if (!writeResults(outputPath, rows)) {
+  if (!written) {
     output.say(words.text(MessageId::OutputNotWritten, {outputPath}));
     return kExitLookupFailed;
   }

@@ -351,8 +351,8 @@ class Batch final : public BatchEvents {
   }
 
   bool writeTable() const {
-    return writeResults(options_.outputPath,
-                        resultRows(*options_.table, options_.column, results_, words_.catalogue()));
+    return writeResultRows(options_.outputPath, *options_.table, options_.column, results_,
+                           words_.catalogue());
   }
 
   void countEnd(QueryEnd end) {

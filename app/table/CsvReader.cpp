@@ -129,9 +129,8 @@ bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<
       break;
     }
     std::vector<Cell>& row = rows.emplace_back();
-    // Rows mostly have as many fields as the one before; and one more cell's room, since a
-    // table read to be written back often gains a column.
-    if (width > 0) row.reserve(width + 1);
+    // Rows mostly have as many fields as the one before.
+    if (width > 0) row.reserve(width);
     at = scanRecord(utf8, at, separator, [&](std::string_view field) {
       if (++cells > kMaxCells) {
         fits = false;

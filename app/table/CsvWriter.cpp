@@ -1,9 +1,12 @@
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/table/FileReplacement.h"
 #include "app/table/Table.h"
+#include "app/table/TableSink.h"
+#include "app/table/TableWriter.h"
 
 namespace idq {
 namespace {
@@ -40,7 +43,40 @@ void appendRow(std::string& out, const std::vector<Cell>& row, char separator) {
   out += "\r\n";
 }
 
+// The text goes out a piece at a time, so a long list is never held twice.
+class CsvSink final : public table::TableSink {
+ public:
+  explicit CsvSink(const std::string& path) : file_(path) {
+    piece_.reserve(kPiece + 4096);
+    piece_ = "\xEF\xBB\xBF";
+  }
+
+  [[nodiscard]] bool isOpen() const { return file_.isOpen(); }
+
+  bool add(const std::vector<Cell>& row) override {
+    appendRow(piece_, row, ',');
+    if (piece_.size() < kPiece) return true;
+    const bool written = file_.write(piece_);
+    piece_.clear();
+    return written;
+  }
+
+  bool finish() override { return file_.write(piece_) && file_.commit(); }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 20;
+
+  table::FileReplacement file_;
+  std::string piece_;
+};
+
 }  // namespace
+
+std::unique_ptr<table::TableSink> table::csvSink(const std::string& path) {
+  auto sink = std::make_unique<CsvSink>(path);
+  if (!sink->isOpen()) return nullptr;
+  return sink;
+}
 
 std::string csvText(const std::vector<std::vector<Cell>>& rows, char separator) {
   std::string out;
@@ -49,19 +85,11 @@ std::string csvText(const std::vector<std::vector<Cell>>& rows, char separator) 
 }
 
 bool writeCsv(const std::string& path, const std::vector<std::vector<Cell>>& rows) {
-  table::FileReplacement file(path);
-  // The text goes out a piece at a time, so a long list is never held twice.
-  constexpr std::size_t kPiece = 1 << 20;
-  std::string piece = "\xEF\xBB\xBF";
-  piece.reserve(kPiece + 4096);
+  TableWriter writer(path, TableFormat::Csv);
   for (const std::vector<Cell>& row : rows) {
-    appendRow(piece, row, ',');
-    if (piece.size() >= kPiece) {
-      if (!file.write(piece)) return false;
-      piece.clear();
-    }
+    if (!writer.add(row)) return false;
   }
-  return file.write(piece) && file.commit();
+  return writer.finish();
 }
 
 }  // namespace idq

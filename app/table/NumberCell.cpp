@@ -56,13 +56,17 @@ bool isExactNumber(double value) {
   return std::fabs(value) <= kLargestExactInteger;
 }
 
-Cell numberCell(double value, std::string format) {
+Cell numberCell(double value, std::string_view format) {
+  return numberCell(value, NumberFormat(format));
+}
+
+Cell numberCell(double value, NumberFormat format) {
   Cell cell;
   cell.kind = CellKind::Number;
   cell.number = value;
   cell.text = numberText(value);
   cell.exact = isExactNumber(value);
-  cell.format = std::move(format);
+  cell.format = format;
   return cell;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/table/Table.h"
 
@@ -13,7 +14,8 @@ namespace idq::table {
 // integer above 2^53 and a value that is not finite are not.
 [[nodiscard]] bool isExactNumber(double value);
 // A Number cell for `value`, with its text and exactness from the two rules above.
-[[nodiscard]] Cell numberCell(double value, std::string format);
+[[nodiscard]] Cell numberCell(double value, std::string_view format);
+[[nodiscard]] Cell numberCell(double value, NumberFormat format);
 // A Text cell, or an Empty one for the empty text.
 [[nodiscard]] Cell textCell(std::string text);
 

@@ -4,24 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "app/table/NumberFormat.h"
+
 // A table as plain values: rows of cells read from a text file (CSV or tab-separated), an
 // .xlsx or an .xls workbook, and written back as .xlsx or CSV. Texts are UTF-8 here.
 namespace idq {
 
 enum class CellKind : std::uint8_t { Empty, Text, Number };
 
+// 48 bytes: a long list holds millions.
 struct Cell {
   CellKind kind = CellKind::Empty;
-  // UTF-8. For a Number: its shortest exact decimal form ("110101199003071" for
-  // 1.10101199003071E14), without an exponent from 1E-7 up to 1E21.
-  std::string text;
-  double number = 0;
   // False for a Number the file cannot hold exactly: an integer above 2^53, such as an 18-digit
   // card number stored as a number (1.10101199003071E+17, text "110101199003071000").
   bool exact = true;
-  // A Number's number-format code when it is not General (a date: "yyyy-mm-dd"), else empty.
-  std::string format;
+  // A Number's number format when it is not General (a date: "yyyy-mm-dd").
+  NumberFormat format;
+  double number = 0;
+  // UTF-8. For a Number: its shortest exact decimal form ("110101199003071" for
+  // 1.10101199003071E14), without an exponent from 1E-7 up to 1E21.
+  std::string text;
 };
+static_assert(sizeof(Cell) <= 48);
 
 struct Table {
   // Rows as the file has them, ragged allowed; a blank line or a missing row is a row of no

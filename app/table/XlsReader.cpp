@@ -46,9 +46,9 @@ TableRead failed(TableFault fault) {
 Cell cellOf(const FreeXL_CellValue& value) {
   switch (value.type) {
     case FREEXL_CELL_INT:
-      return numberCell(value.value.int_value, {});
+      return numberCell(value.value.int_value, NumberFormat());
     case FREEXL_CELL_DOUBLE:
-      return numberCell(value.value.double_value, {});
+      return numberCell(value.value.double_value, NumberFormat());
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:

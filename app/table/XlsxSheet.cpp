@@ -32,7 +32,11 @@ class Worksheet : public XmlHandler {
  public:
   Worksheet(const std::vector<std::string>& strings, const std::vector<std::string>& formats,
             std::vector<std::vector<Cell>>& rows)
-      : strings_(strings), formats_(formats), rows_(rows) {}
+      : strings_(strings), rows_(rows) {
+    // Each style's format looked up once, not once a cell.
+    formats_.reserve(formats.size());
+    for (const std::string& code : formats) formats_.emplace_back(code);
+  }
 
   void start(std::string_view name, const char** attributes) override {
     if (inInline_) {
@@ -141,7 +145,7 @@ class Worksheet : public XmlHandler {
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (error != std::errc() || end != value.data() + value.size())
       return textCell(std::string(value));
-    return numberCell(number, style_ < formats_.size() ? formats_[style_] : std::string());
+    return numberCell(number, style_ < formats_.size() ? formats_[style_] : NumberFormat());
   }
 
   void place(Cell cell) {
@@ -167,7 +171,7 @@ class Worksheet : public XmlHandler {
   }
 
   const std::vector<std::string>& strings_;
-  const std::vector<std::string>& formats_;
+  std::vector<NumberFormat> formats_;
   std::vector<std::vector<Cell>>& rows_;
   StringItem item_;
   std::string value_;

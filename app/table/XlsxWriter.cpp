@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "app/table/FileReplacement.h"
 #include "app/table/Table.h"
 #include "app/table/TableLimits.h"
+#include "app/table/TableSink.h"
+#include "app/table/TableWriter.h"
 #include "app/table/TextDecoding.h"
 
 namespace idq {
@@ -58,24 +61,6 @@ class WorkbookWriter {
   std::map<std::pair<std::string, bool>, lxw_format*> formats_;
 };
 
-// The width of each column, in characters: its widest text and two more, a formatted number
-// as wide as its format.
-std::vector<std::size_t> columnWidths(const std::vector<std::vector<Cell>>& rows) {
-  std::vector<std::size_t> widths;
-  for (const std::vector<Cell>& row : rows) {
-    if (row.size() > widths.size()) widths.resize(row.size(), 0);
-    for (std::size_t column = 0; column < row.size(); ++column) {
-      const Cell& cell = row[column];
-      if (cell.kind == CellKind::Empty) continue;
-      std::size_t width = table::displayWidth(cell.text);
-      if (cell.kind == CellKind::Number && !cell.format.empty())
-        width = std::max(width, table::displayWidth(cell.format));
-      widths[column] = std::max(widths[column], std::min(width + 2, kMaxColumnWidth));
-    }
-  }
-  return widths;
-}
-
 // The text as the format can hold it: well-formed UTF-8 of at most kMaxCellCharacters. Most
 // texts are already, and are passed on as they are.
 const char* cellString(const std::string& text, std::string& scratch) {
@@ -85,53 +70,89 @@ const char* cellString(const std::string& text, std::string& scratch) {
   return scratch.c_str();
 }
 
-bool writeRows(WorkbookWriter& workbook, lxw_worksheet* sheet,
-               const std::vector<std::vector<Cell>>& rows) {
-  const std::vector<std::size_t> widths = columnWidths(rows);
-  for (std::size_t column = 0; column < widths.size(); ++column) {
-    if (widths[column] == 0) continue;
-    const auto at = static_cast<lxw_col_t>(column);
-    if (worksheet_set_column(sheet, at, at, static_cast<double>(widths[column]), nullptr) !=
-        LXW_NO_ERROR)
-      return false;
+// Rows go to the sheet as they come; the column widths, which need every text, are kept as
+// they grow and set at the end, which the library takes in any order.
+class XlsxSink final : public table::TableSink {
+ public:
+  explicit XlsxSink(const std::string& path) : file_(path) {
+    if (!file_.isOpen()) return;
+    workbook_ = std::make_unique<WorkbookWriter>(file_.temporaryPath());
+    if (workbook_->get() != nullptr) sheet_ = workbook_add_worksheet(workbook_->get(), nullptr);
   }
-  if (!rows.empty()) worksheet_freeze_panes(sheet, 1, 0);
 
-  std::string scratch;
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    const bool header = row == 0;
-    for (std::size_t column = 0; column < rows[row].size(); ++column) {
-      const Cell& cell = rows[row][column];
-      const auto r = static_cast<lxw_row_t>(row);
+  [[nodiscard]] bool isOpen() const { return sheet_ != nullptr; }
+
+  bool add(const std::vector<Cell>& row) override {
+    if (rows_ >= table::kMaxRows || row.size() > table::kMaxColumns) return false;
+    const bool header = rows_ == 0;
+    const auto r = static_cast<lxw_row_t>(rows_++);
+    if (row.size() > widths_.size()) widths_.resize(row.size(), 0);
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      const Cell& cell = row[column];
+      if (cell.kind == CellKind::Empty) continue;
+      widen(column, cell);
       const auto c = static_cast<lxw_col_t>(column);
       lxw_error error = LXW_NO_ERROR;
       if (cell.kind == CellKind::Text && !cell.text.empty()) {
-        error = worksheet_write_string(sheet, r, c, cellString(cell.text, scratch),
-                                       workbook.format({}, header));
+        error = worksheet_write_string(sheet_, r, c, cellString(cell.text, scratch_),
+                                       workbook_->format({}, header));
       } else if (cell.kind == CellKind::Number && std::isfinite(cell.number)) {
-        error =
-            worksheet_write_number(sheet, r, c, cell.number, workbook.format(cell.format, header));
+        error = worksheet_write_number(sheet_, r, c, cell.number,
+                                       workbook_->format(cell.format.code(), header));
       }
       if (error != LXW_NO_ERROR) return false;
     }
+    return true;
   }
-  return true;
-}
+
+  bool finish() override {
+    for (std::size_t column = 0; column < widths_.size(); ++column) {
+      if (widths_[column] == 0) continue;
+      const auto at = static_cast<lxw_col_t>(column);
+      if (worksheet_set_column(sheet_, at, at, static_cast<double>(widths_[column]), nullptr) !=
+          LXW_NO_ERROR)
+        return false;
+    }
+    if (rows_ > 0) worksheet_freeze_panes(sheet_, 1, 0);
+    return workbook_->close() && file_.commit();
+  }
+
+ private:
+  // A column is as wide as its widest text and two more, a formatted number as its format.
+  void widen(std::size_t column, const Cell& cell) {
+    std::size_t width = table::displayWidth(cell.text);
+    if (cell.kind == CellKind::Number && !cell.format.empty())
+      width = std::max(width, table::displayWidth(cell.format.code()));
+    widths_[column] = std::max(widths_[column], std::min(width + 2, kMaxColumnWidth));
+  }
+
+  table::FileReplacement file_;
+  std::unique_ptr<WorkbookWriter> workbook_;
+  lxw_worksheet* sheet_ = nullptr;
+  std::size_t rows_ = 0;
+  std::vector<std::size_t> widths_;
+  std::string scratch_;
+};
 
 }  // namespace
 
+std::unique_ptr<table::TableSink> table::xlsxSink(const std::string& path) {
+  auto sink = std::make_unique<XlsxSink>(path);
+  if (!sink->isOpen()) return nullptr;
+  return sink;
+}
+
 bool writeXlsx(const std::string& path, const std::vector<std::vector<Cell>>& rows) {
+  // Rows the sheet cannot hold are refused before anything is written.
   if (rows.size() > table::kMaxRows) return false;
   for (const std::vector<Cell>& row : rows) {
     if (row.size() > table::kMaxColumns) return false;
   }
-  table::FileReplacement file(path);
-  if (!file.isOpen()) return false;
-  WorkbookWriter workbook(file.temporaryPath());
-  if (workbook.get() == nullptr) return false;
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
-  if (sheet == nullptr || !writeRows(workbook, sheet, rows)) return false;
-  return workbook.close() && file.commit();
+  TableWriter writer(path, TableFormat::Xlsx);
+  for (const std::vector<Cell>& row : rows) {
+    if (!writer.add(row)) return false;
+  }
+  return writer.finish();
 }
 
 }  // namespace idq

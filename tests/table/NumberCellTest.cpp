@@ -41,7 +41,7 @@ TEST(NumberCell, TextIsTheShortestExactDecimal) {
     EXPECT_EQ(cell.kind, CellKind::Number);
     EXPECT_EQ(cell.text, row.text);
     EXPECT_EQ(cell.exact, row.exact);
-    EXPECT_EQ(cell.format, "0.00");
+    EXPECT_EQ(cell.format.code(), "0.00");
     if (!std::isnan(row.value)) {
       EXPECT_EQ(cell.number, row.value);
     }

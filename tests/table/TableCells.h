@@ -17,7 +17,7 @@ inline std::string describe(const Cell& cell) {
       return "T:" + cell.text;
     case CellKind::Number:
       return (cell.exact ? "N:" : "N~:") + cell.text +
-             (cell.format.empty() ? "" : " [" + cell.format + "]");
+             (cell.format.empty() ? "" : " [" + cell.format.code() + "]");
   }
   return "?";
 }
@@ -45,7 +45,7 @@ inline Cell number(double value, std::string text, std::string format = {}) {
   cell.kind = CellKind::Number;
   cell.number = value;
   cell.text = std::move(text);
-  cell.format = std::move(format);
+  cell.format = NumberFormat(format);
   return cell;
 }
 

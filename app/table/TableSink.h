@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/table/Table.h"
+
+namespace idq::table {
+
+// One format's writer behind TableWriter.
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  // False on any failure.
+  virtual bool add(const std::vector<Cell>& row) = 0;
+  virtual bool finish() = 0;
+};
+
+// Null when the file beside the target cannot be made.
+[[nodiscard]] std::unique_ptr<TableSink> xlsxSink(const std::string& path);
+[[nodiscard]] std::unique_ptr<TableSink> csvSink(const std::string& path);
+
+}  // namespace idq::table

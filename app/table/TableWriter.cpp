@@ -1,0 +1,25 @@
+#include "app/table/TableWriter.h"
+
+#include "app/table/TableSink.h"
+
+namespace idq {
+
+TableWriter::TableWriter(const std::string& path, TableFormat format)
+    : sink_(format == TableFormat::Csv ? table::csvSink(path) : table::xlsxSink(path)),
+      failed_(sink_ == nullptr) {}
+
+TableWriter::~TableWriter() = default;
+
+bool TableWriter::add(const std::vector<Cell>& row) {
+  if (!failed_ && !sink_->add(row)) failed_ = true;
+  return !failed_;
+}
+
+bool TableWriter::finish() {
+  if (failed_) return false;
+  // Finished once: a second call finds it failed.
+  failed_ = true;
+  return sink_->finish();
+}
+
+}  // namespace idq

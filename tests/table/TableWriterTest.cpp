@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/table/Table.h"
+#include "app/table/TableWriter.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/TemporaryFolder.h"
+#include "tests/table/TableCells.h"
+
+namespace idq {
+namespace {
+
+using testing::describe;
+using testing::number;
+using testing::text;
+
+const std::vector<std::vector<Cell>> kRows = {
+    {text("姓名"), text("身份证号码")},
+    {text("张三"), text("110101199003071233"), number(36, "36")},
+    {},
+    {text("李四")},
+};
+
+std::size_t entryCount(const std::string& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+TEST(TableWriter, RowByRowReadsBackAsTheRowsGiven) {
+  const kit::TemporaryFolder folder;
+  for (const TableFormat format : {TableFormat::Csv, TableFormat::Xlsx}) {
+    SCOPED_TRACE(format == TableFormat::Csv ? "csv" : "xlsx");
+    const std::string path = folder.filePath(format == TableFormat::Csv ? "l.csv" : "l.xlsx");
+    TableWriter writer(path, format);
+    for (const auto& row : kRows) ASSERT_TRUE(writer.add(row));
+    ASSERT_TRUE(writer.finish());
+    EXPECT_FALSE(writer.finish());
+    const TableRead read = readTableFile(path, "");
+    ASSERT_EQ(read.fault, TableFault::None);
+    // CSV reads every field back as text.
+    const auto expected = format == TableFormat::Csv
+                              ? testing::Described{{"T:姓名", "T:身份证号码"},
+                                                   {"T:张三", "T:110101199003071233", "T:36"},
+                                                   {},
+                                                   {"T:李四"}}
+                              : describe(kRows);
+    EXPECT_EQ(describe(read.table.rows), expected);
+  }
+}
+
+TEST(TableWriter, UnfinishedOrFailedLeavesTheOldFile) {
+  const std::vector<Cell> tooWide(16'385, text("x"));
+  struct Row {
+    const char* name;
+    TableFormat format;
+    bool failRow;
+  };
+  const Row rows[] = {
+      {"csv dropped unfinished", TableFormat::Csv, false},
+      {"xlsx dropped unfinished", TableFormat::Xlsx, false},
+      {"xlsx past the columns", TableFormat::Xlsx, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const kit::TemporaryFolder folder;
+    const std::string path = folder.filePath("list");
+    std::ofstream(path) << "old";
+    {
+      TableWriter writer(path, row.format);
+      EXPECT_TRUE(writer.add(kRows[0]));
+      if (row.failRow) {
+        EXPECT_FALSE(writer.add(tooWide));
+        EXPECT_FALSE(writer.add(kRows[1]));
+        EXPECT_FALSE(writer.finish());
+      }
+    }
+    EXPECT_EQ(kit::readFile(path), "old");
+    EXPECT_EQ(entryCount(folder.path()), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace idq
