@@ -89,7 +89,7 @@ TEST(XlsxWrite, OpenpyxlSeesTextsNumbersDatesBoldHeaderAndFrozenRow) {
   const std::string path = folder.filePath("list.xlsx");
   ASSERT_TRUE(writeXlsx(path, kList));
   EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"list.xlsx"});
-  EXPECT_EQ(kit::runCommand("/usr/bin/python3 " IDQ_TABLE_INSPECT " " + path, 30),
+  EXPECT_EQ(kit::runCommand("/usr/bin/python3 " IDQ_TABLE_READER " " + path, 30),
             "A1 s '姓名' General bold\n"
             "B1 s '身份证号码' General bold\n"
             "C1 s '电话' General bold\n"
@@ -141,7 +141,7 @@ TEST(XlsxWrite, TextsTheFormatCannotHoldAsTheyAre) {
   EXPECT_EQ(read.table.rows[0][3].text, longChinese.substr(0, 3 * 32'767));
   EXPECT_EQ(
       kit::runCommand(
-          "/usr/bin/python3 " IDQ_TABLE_INSPECT " " + path + " | sed -n 1,2p | cut -c1-40", 30),
+          "/usr/bin/python3 " IDQ_TABLE_READER " " + path + " | sed -n 1,2p | cut -c1-40", 30),
       "A1 s 'a_x0001_z' General bold\nB1 s 'bad \xEF\xBF\xBD byte' General bold\n");
 }
 
