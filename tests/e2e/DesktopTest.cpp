@@ -23,9 +23,11 @@
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/StandinProcess.h"
+#include "tests/kit/TcpConnections.h"
 #include "tests/kit/TemporaryFolder.h"
 #include "tests/kit/WaitOrFail.h"
 #include "tests/kit/XDesktop.h"
+#include "tests/kit/XServerEnvironment.h"
 #include "tests/kit/XWatch.h"
 
 namespace idq::e2e {
@@ -47,25 +49,7 @@ const std::string kHeading = kit::kHeadingUtf8;
 // What the stand-in's answer for 110101199003071234 paints.
 const std::string kBeijingLines = kit::shownUtf8(kit::beijingAnswer("110101199003071234"));
 
-// The one connection that asks the X server what it knows and gives the tests' input, as a
-// user would (XTest). Opened before any program starts, so it sees every window's drawing.
-kit::XWatch& xserver() {
-  static kit::XWatch watch;
-  return watch;
-}
-
-// One Xvfb with openbox for the whole run.
-class XServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(desktop_.start()) << desktop_.problem();
-    ASSERT_TRUE(xserver().open()) << "no Damage or XTest";
-  }
-  void TearDown() override { desktop_.stop(); }
-
- private:
-  kit::XDesktop desktop_;
-};
+using kit::xserver;
 
 // Outer area, frame included, on the screen.
 kit::XArea outer(Window window) { return xserver().outerArea(window); }
@@ -186,21 +170,7 @@ std::string joined(const std::vector<std::string>& names) {
   return all;
 }
 
-// True while a TCP connection to the loopback port stands, as the kernel lists it: the
-// program's lookup is then on its way, or held by the service.
-bool connectedTo(int port) {
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  std::istringstream lines(readFile("/proc/net/tcp"));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    const bool toPort = remote.size() > 5 && remote.compare(remote.size() - 5, 5, wanted) == 0;
-    if (toPort && state == "01") return true;
-  }
-  return false;
-}
+using kit::connectedTo;
 
 class DesktopTest : public ::testing::Test {
  protected:
@@ -956,6 +926,6 @@ TEST_F(DesktopTest, HelpAndVersionAnswerWithoutADisplay) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new idq::e2e::XServer);
+  testing::AddGlobalTestEnvironment(new idq::kit::XServerEnvironment);
   return RUN_ALL_TESTS();
 }

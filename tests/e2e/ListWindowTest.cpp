@@ -19,6 +19,7 @@
 #include "tests/kit/TemporaryFolder.h"
 #include "tests/kit/WaitOrFail.h"
 #include "tests/kit/XDesktop.h"
+#include "tests/kit/XServerEnvironment.h"
 #include "tests/kit/XWatch.h"
 
 namespace idq::e2e {
@@ -39,22 +40,7 @@ constexpr int kCostY = 505;
 constexpr const char* kNotYet = "not looked up yet";
 constexpr const char* kShown = "shown";
 
-kit::XWatch& xserver() {
-  static kit::XWatch watch;
-  return watch;
-}
-
-class XServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(desktop_.start()) << desktop_.problem();
-    ASSERT_TRUE(xserver().open()) << "no Damage or XTest";
-  }
-  void TearDown() override { desktop_.stop(); }
-
- private:
-  kit::XDesktop desktop_;
-};
+using kit::xserver;
 
 // `first17` with its check character: a number the card-number rule accepts.
 std::string withCheck(const std::string& first17) {
@@ -465,6 +451,6 @@ TEST_F(ListWindowTest, ClosingDuringARunAsksAndByDefaultKeepsItRunning) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new idq::e2e::XServer);
+  testing::AddGlobalTestEnvironment(new idq::kit::XServerEnvironment);
   return RUN_ALL_TESTS();
 }

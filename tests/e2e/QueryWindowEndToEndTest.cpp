@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/StandinProcess.h"
+#include "tests/kit/TcpConnections.h"
 #include "tests/kit/TemporaryFolder.h"
 #include "tests/kit/XDesktop.h"
+#include "tests/kit/XServerEnvironment.h"
 #include "tests/kit/XWatch.h"
 
 namespace idq::e2e {
@@ -40,63 +43,18 @@ const std::string kBeijingLines = kit::shownUtf8(kit::beijingAnswer(kNumber));
 constexpr int kCodeFieldX = 200;
 constexpr int kCodeFieldY = 88;
 
-// The one connection that gives the tests' input, as a user would (XTest).
-kit::XWatch& input() {
-  static kit::XWatch watch;
-  return watch;
-}
-
-// One Xvfb with openbox for the whole run.
-class XServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(desktop_.start()) << desktop_.problem();
-    ASSERT_TRUE(input().open()) << "no Damage or XTest";
-  }
-  void TearDown() override { desktop_.stop(); }
-
- private:
-  kit::XDesktop desktop_;
-};
-
-std::string hex(std::uint32_t window) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", window);
-  return text;
-}
-
-std::string property(std::uint32_t window, const std::string& name) {
-  return runCommand("xprop -id " + hex(window) + " " + name);
-}
-
-// The windows a root property lists, in its order.
-std::vector<std::uint32_t> rootWindows(const std::string& name) {
-  const std::string said = runCommand("xprop -root " + name);
-  std::vector<std::uint32_t> windows;
-  const auto hash = said.find('#');
-  if (hash == std::string::npos) return windows;
-  std::istringstream items(said.substr(hash + 1));
-  for (std::string item; std::getline(items, item, ',');) {
-    windows.push_back(static_cast<std::uint32_t>(std::stoul(item, nullptr, 16)));
-  }
-  return windows;
-}
-
-std::uint32_t activeWindow() {
-  const std::vector<std::uint32_t> active = rootWindows("_NET_ACTIVE_WINDOW");
-  return active.empty() ? 0 : active.front();
-}
+using kit::xserver;
 
 // Where the window stands among the managed windows, bottom first; -1 when it is not there.
 int stackingPlace(std::uint32_t window) {
-  const std::vector<std::uint32_t> stacking = rootWindows("_NET_CLIENT_LIST_STACKING");
+  const std::vector<std::uint32_t> stacking = xserver().stacking();
   const auto at = std::find(stacking.begin(), stacking.end(), window);
   return at == stacking.end() ? -1 : static_cast<int>(at - stacking.begin());
 }
 
-int numberAfter(const std::string& text, const std::string& label) {
-  const auto at = text.find(label);
-  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+bool demandsAttention(std::uint32_t window) {
+  const std::vector<std::string> state = xserver().atomNames(window, "_NET_WM_STATE");
+  return std::find(state.begin(), state.end(), "_NET_WM_STATE_DEMANDS_ATTENTION") != state.end();
 }
 
 // The visible window of the process whose outer size (frame included) is this, once it
@@ -105,17 +63,9 @@ std::uint32_t waitForWindow(pid_t pid, int width, int height) {
   std::uint32_t found = 0;
   waitFor(
       [&] {
-        for (const std::uint32_t window : input().windowsOf(pid)) {
-          const std::string info = runCommand("xwininfo -id " + hex(window));
-          const std::string extents = property(window, "_NET_FRAME_EXTENTS");
-          int left = 0, right = 0, top = 0, bottom = 0;
-          const auto equals = extents.find('=');
-          if (equals != std::string::npos) {
-            std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top,
-                        &bottom);
-          }
-          if (numberAfter(info, "Width:") + left + right == width &&
-              numberAfter(info, "Height:") + top + bottom == height) {
+        for (const std::uint32_t window : xserver().windowsOf(pid)) {
+          const kit::XArea area = xserver().outerArea(window);
+          if (area.width == width && area.height == height) {
             found = window;
             return true;
           }
@@ -126,20 +76,7 @@ std::uint32_t waitForWindow(pid_t pid, int width, int height) {
   return found;
 }
 
-// True while a TCP connection to the loopback port stands, as the kernel lists it.
-bool connectedTo(int port) {
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  std::istringstream lines(readFile("/proc/net/tcp"));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    const bool toPort = remote.size() > 5 && remote.compare(remote.size() - 5, 5, wanted) == 0;
-    if (toPort && state == "01") return true;
-  }
-  return false;
-}
+using kit::connectedTo;
 
 class QueryWindowEndToEndTest : public ::testing::Test {
  protected:
@@ -167,9 +104,7 @@ class QueryWindowEndToEndTest : public ::testing::Test {
   }
 
   void writeSettings(const std::string& code, const std::string& address) {
-    std::ofstream(settingsPath()) << "[service]\nappCode = " << code
-                                  << "\nbaseAddress = " << address << "\n";
-    chmod(settingsPath().c_str(), 0600);
+    ASSERT_FALSE(kit::writeSettingsFile(folder_ + "/config", code, address).empty());
   }
 
   std::map<std::string, std::string> environment(const std::string& language) const {
@@ -211,11 +146,11 @@ class QueryWindowEndToEndTest : public ::testing::Test {
 
   // Empties the edit box, types the number and clicks the query button, as a user would.
   void typeAndClick(std::uint32_t window, const std::string& number) {
-    ASSERT_TRUE(input().activate(window)) << "the query window could not be activated";
-    static_cast<void>(input().click(window, 188, 68));
-    input().keys("ctrl+a BackSpace");
-    input().type(number);
-    static_cast<void>(input().click(window, 332, 67));
+    ASSERT_TRUE(xserver().activate(window)) << "the query window could not be activated";
+    static_cast<void>(xserver().click(window, 188, 68));
+    xserver().keys("ctrl+a BackSpace");
+    xserver().type(number);
+    static_cast<void>(xserver().click(window, 332, 67));
   }
 
   bool paintedIs(const std::string& expected) {
@@ -225,8 +160,8 @@ class QueryWindowEndToEndTest : public ::testing::Test {
   // Types the code into the dialog that has the keyboard and saves; true once the dialog is
   // gone.
   bool saveCode(std::uint32_t dialog, const std::string& code) {
-    input().type(code);
-    input().keys("Return");
+    xserver().type(code);
+    xserver().keys("Return");
     return waitFor([&] { return stackingPlace(dialog) == -1; }, 10s);
   }
 
@@ -258,30 +193,25 @@ TEST_F(QueryWindowEndToEndTest, TheRepairDialogLeavesTheKeyboardWhereTheUserWork
       // Once the lookup is on its way, the user turns to the other application.
       ASSERT_TRUE(waitFor([&] { return connectedTo(standin_.port()); }, 10s))
           << "the click started no lookup";
-      static_cast<void>(input().click(other, 150, 100));
-      ASSERT_TRUE(waitFor([&] { return activeWindow() == other; }, 5s))
+      static_cast<void>(xserver().click(other, 150, 100));
+      ASSERT_TRUE(waitFor([&] { return xserver().hasFocus(other); }, 5s))
           << "the click did not give the second application the keyboard";
     }
     const std::uint32_t dialog = waitForWindow(program_.pid(), 460, 270);
     ASSERT_NE(dialog, 0u) << "no repair dialog";
     EXPECT_GT(stackingPlace(dialog), stackingPlace(window)) << "the dialog is beneath";
     if (elsewhere) {
-      ASSERT_TRUE(waitFor(
-          [&] {
-            return property(dialog, "_NET_WM_STATE").find("_NET_WM_STATE_DEMANDS_ATTENTION") !=
-                   std::string::npos;
-          },
-          5s))
-          << "the dialog does not ask for attention: " << property(dialog, "_NET_WM_STATE");
-      input().type("abc");
-      input().keys("Return");
-      EXPECT_EQ(activeWindow(), other) << "the dialog took the keyboard";
+      ASSERT_TRUE(waitFor([&] { return demandsAttention(dialog); }, 5s))
+          << "the dialog does not ask for attention";
+      xserver().type("abc");
+      xserver().keys("Return");
+      EXPECT_TRUE(xserver().hasFocus(other)) << "the dialog took the keyboard";
       // The user turns to the dialog, by a click into its code field.
-      static_cast<void>(input().click(dialog, kCodeFieldX, kCodeFieldY));
+      static_cast<void>(xserver().click(dialog, kCodeFieldX, kCodeFieldY));
     }
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == dialog; }, 5s))
+    ASSERT_TRUE(waitFor([&] { return xserver().hasFocus(dialog); }, 5s))
         << "the dialog does not have the keyboard";
-    EXPECT_EQ(property(dialog, "_NET_WM_STATE").find("DEMANDS_ATTENTION"), std::string::npos);
+    EXPECT_FALSE(demandsAttention(dialog));
     // Had the keys typed elsewhere reached the code field, they would stand before the code.
     ASSERT_TRUE(saveCode(dialog, kCode)) << "the dialog did not save";
     EXPECT_EQ(readFile(settingsPath()),
@@ -313,13 +243,13 @@ TEST_F(QueryWindowEndToEndTest, TheSettingsOfASecondProcessOpenInFrontAndReachTh
   ASSERT_NE(dialog, 0u) << "no settings dialog";
   EXPECT_GT(stackingPlace(dialog), stackingPlace(window))
       << "the dialog opened beneath the query window";
-  ASSERT_TRUE(waitFor([&] { return activeWindow() == dialog; }, 5s))
+  ASSERT_TRUE(waitFor([&] { return xserver().hasFocus(dialog); }, 5s))
       << "the dialog does not have the keyboard";
   // The code, then the address in place of the one filled in.
-  input().type(kCode);
-  input().keys("Tab ctrl+a");
-  input().type(address);
-  input().keys("Return");
+  xserver().type(kCode);
+  xserver().keys("Tab ctrl+a");
+  xserver().type(address);
+  xserver().keys("Return");
   int status = -1;
   ASSERT_TRUE(settingsProgram_.waitExit(10s, status)) << "the dialog did not end";
   EXPECT_EQ(status, 0);
@@ -392,6 +322,6 @@ TEST_F(QueryWindowEndToEndTest, AFailedLookupIsSaidInTheUsersLanguage) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new idq::e2e::XServer);
+  testing::AddGlobalTestEnvironment(new idq::kit::XServerEnvironment);
   return RUN_ALL_TESTS();
 }
