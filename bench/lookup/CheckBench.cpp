@@ -13,28 +13,15 @@
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/NumberList.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/TimedRun.h"
 
 namespace {
 
-struct Run {
-  bool ok = false;
-  double seconds = 0;
-  long peakKib = 0;
-};
+using Run = idq::kit::TimedRun;
 
 // The program with `input` as standard input and its output dropped, spawn to exit.
 Run runWith(const std::vector<std::string>& argv, const std::string& input) {
-  idq::kit::ChildProcess program;
-  program.readInputFrom(input);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  if (!program.start(argv, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}}, "", "")) return run;
-  int status = -1;
-  if (!program.waitExit(std::chrono::minutes(10), status)) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKib = program.peakResidentKib();
-  run.ok = status == 0;
-  return run;
+  return idq::kit::timedRun(argv, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}}, input);
 }
 
 // Number lists made once for the run.

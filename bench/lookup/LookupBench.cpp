@@ -18,6 +18,7 @@
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/StandinProcess.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/TimedRun.h"
 
 namespace {
 
@@ -76,30 +77,16 @@ class Services {
   int folders_ = 0;
 };
 
-struct Run {
-  bool ok = false;
-  double seconds = 0;
-  long peakKib = 0;
-};
+using Run = idq::kit::TimedRun;
 
 // idcard-lookup with the arguments, `input` as standard input and its output dropped, timed
 // from spawn to exit, with its peak resident size.
 Run runProgram(const std::vector<std::string>& arguments, const std::string& input,
                std::map<std::string, std::string> environment) {
-  idq::kit::ChildProcess lookup;
-  lookup.readInputFrom(input);
-  Run run;
   std::vector<std::string> argv = {IDQ_LOOKUP_PATH};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   environment.insert({{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
-  const auto start = std::chrono::steady_clock::now();
-  if (!lookup.start(argv, environment, "", "")) return run;
-  int status = -1;
-  if (!lookup.waitExit(std::chrono::minutes(60), status)) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKib = lookup.peakResidentKib();
-  run.ok = status == 0;
-  return run;
+  return idq::kit::timedRun(argv, environment, input, std::chrono::minutes(60));
 }
 
 // idcard-lookup --json --jobs N - < numbers > /dev/null.

@@ -12,27 +12,14 @@
 
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "tests/kit/TimedRun.h"
 
 namespace {
 
-struct Run {
-  bool ok = false;
-  double seconds = 0;
-  long peakKib = 0;
-};
+using Run = idq::kit::TimedRun;
 
 Run runProgram(const std::vector<std::string>& argv) {
-  idq::kit::ChildProcess program;
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  if (!program.start(argv, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}}, "", ""))
-    return run;
-  int status = -1;
-  if (!program.waitExit(std::chrono::minutes(10), status)) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKib = program.peakResidentKib();
-  run.ok = status == 0;
-  return run;
+  return idq::kit::timedRun(argv, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
 }
 
 // The input lists, made once by the Python side (openpyxl writes shared strings, as Excel does).
