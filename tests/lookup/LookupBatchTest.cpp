@@ -160,13 +160,27 @@ TEST_F(LookupProgramTest, ShowsProgressOnlyOnATerminal) {
 }
 
 // An interrupt starts nothing more; the lookups under way are paid, so they are waited for and
-// printed, and the summary says what was not looked up.
-TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
+// printed, and the summary says what was not looked up. A second interrupt gives them up at
+// once: a service that holds them no longer holds the run, and the summary counts them as sent
+// (they may have been paid).
+TEST_F(LookupProgramTest, AnInterruptLosesNothingAndASecondEndsTheRunAtOnce) {
   const struct {
     const char* name;
     int signal;
+    bool twice;
     int status;
-  } rows[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
+    const char* summary;
+  } rows[] = {
+      {"SIGINT", SIGINT, false, 130,
+       "6 numbers: 3 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 gave nothing, 3 "
+       "not looked up; 6 distinct, 3 sent, 3 answered, 0 lost\n"},
+      {"SIGTERM", SIGTERM, false, 143,
+       "6 numbers: 3 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 gave nothing, 3 "
+       "not looked up; 6 distinct, 3 sent, 3 answered, 0 lost\n"},
+      {"SIGINT twice", SIGINT, true, 130,
+       "6 numbers: 1 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 gave nothing, 3 "
+       "not looked up; 6 distinct, 3 sent, 1 answered, 0 lost\n"},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::vector<std::string> numbers = distinctNumbers(6);
@@ -188,62 +202,30 @@ TEST_F(LookupProgramTest, AnInterruptLosesNothing) {
     ASSERT_TRUE(kit::waitFor([&] { return server.requests().size() == 3; }, 20s,
                              "three lookups, two of them held"));
     kill(program.pid(), row.signal);
-    kit::waitFor([&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s,
-                 "the program to say it was interrupted");
-    gate.open();
+    ASSERT_TRUE(
+        kit::waitFor([&] { return kit::readFile(err).find("interrupted") != std::string::npos; },
+                     20s, "the program to say it was interrupted"));
     int status = -1;
-    ASSERT_TRUE(program.waitExit(30s, status));
+    if (row.twice) {
+      kill(program.pid(), row.signal);
+      // Well before the server's held answers would come (the gate holds them for 20 s).
+      ASSERT_TRUE(program.waitExit(10s, status)) << "the second interrupt did not end the run";
+      gate.open();
+    } else {
+      gate.open();
+      ASSERT_TRUE(program.waitExit(30s, status));
+      EXPECT_EQ(printedNumbers(kit::readFile(folder_.filePath("out"))),
+                std::vector<std::string>(numbers.begin(), numbers.begin() + 3));
+    }
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(server.requests().size(), 3u) << "no lookup after the interrupt";
-    EXPECT_EQ(printedNumbers(kit::readFile(folder_.filePath("out"))),
-              std::vector<std::string>(numbers.begin(), numbers.begin() + 3));
     const std::string said = kit::readFile(err);
     EXPECT_NE(said.find("idcard-lookup: interrupted: no further lookup; waiting for the 2 under "
                         "way\n"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("6 numbers: 3 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                        "gave nothing, 3 not looked up; 6 distinct, 3 sent, 3 answered, 0 lost\n"),
-              std::string::npos)
-        << said;
+    EXPECT_NE(said.find(row.summary), std::string::npos) << said;
   }
-}
-
-// A second interrupt gives up the lookups under way at once: a service that holds them no
-// longer holds the run, and the summary counts them as sent (they may have been paid).
-TEST_F(LookupProgramTest, ASecondInterruptEndsTheRunAtOnce) {
-  const std::vector<std::string> numbers = distinctNumbers(4);
-  Gate gate;
-  kit::LoopbackServer server(
-      [&](const std::string& request) {
-        const std::string number = cardNumberOf(request);
-        if (number != numbers[0]) gate.pass();
-        return kit::Reply{answerFor(number)};
-      },
-      kit::LoopbackServer::Serving::Concurrently);
-  writeSettings(kCode, server.url(""));
-  std::vector<std::string> arguments = {IDQ_LOOKUP_PATH, "--json", "--jobs", "2"};
-  arguments.insert(arguments.end(), numbers.begin(), numbers.end());
-  kit::ChildProcess program;
-  const std::string err = folder_.filePath("err");
-  ASSERT_TRUE(program.start(arguments, environment("C.UTF-8"), folder_.filePath("out"), err));
-  ASSERT_TRUE(kit::waitFor([&] { return server.requests().size() == 3; }, 20s,
-                           "three lookups, two of them held"));
-  kill(program.pid(), SIGINT);
-  ASSERT_TRUE(
-      kit::waitFor([&] { return kit::readFile(err).find("interrupted") != std::string::npos; }, 20s,
-                   "the program to say it was interrupted"));
-  kill(program.pid(), SIGINT);
-  int status = -1;
-  // Well before the server's held answers would come (the gate holds them for 20 s).
-  ASSERT_TRUE(program.waitExit(10s, status)) << "the second interrupt did not end the run";
-  gate.open();
-  EXPECT_EQ(status, 130);
-  const std::string said = kit::readFile(err);
-  EXPECT_NE(said.find("4 numbers: 1 shown, 0 heading only, 0 refused, 0 repeats, 0 failed, 0 "
-                      "gave nothing, 1 not looked up; 4 distinct, 3 sent, 1 answered, 0 lost\n"),
-            std::string::npos)
-      << said;
 }
 
 // Behind one slow lookup, the others run ahead of the output by a bounded amount only: were the
