@@ -184,9 +184,7 @@ int main(int argc, char** argv) {
 
   if (check) return idq::runChecks(inputs, options.form, words, stdout, stderr);
 
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if ((configHome == nullptr || configHome[0] != '/') && (home == nullptr || home[0] == '\0')) {
+  if (!idq::Settings::configHomeKnown()) {
     say(words.text(idq::MessageId::NoConfigHome));
     return idq::kExitBadSettings;
   }

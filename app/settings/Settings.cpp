@@ -16,16 +16,26 @@ static_assert(Settings::kMaxCodeBytes + Settings::kMaxAddressBytes + 1024 <=
                   Settings::kMaxFileBytes,
               "a saved file must read back");
 
-std::string Settings::defaultPath() {
+namespace {
+
+// XDG_CONFIG_HOME when it is absolute, else empty.
+std::string absoluteConfigHome() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home != nullptr ? home : "") + "/.config";
-  }
-  return pathIn(folder);
+  return config != nullptr && config[0] == '/' ? std::string(config) : std::string();
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? std::string(home) : std::string();
+}
+
+}  // namespace
+
+bool Settings::configHomeKnown() { return !absoluteConfigHome().empty() || !homeFolder().empty(); }
+
+std::string Settings::defaultPath() {
+  const std::string config = absoluteConfigHome();
+  return pathIn(!config.empty() ? config : homeFolder() + "/.config");
 }
 
 std::string Settings::pathIn(const std::string& configHome) {

@@ -22,6 +22,9 @@ class Settings {
 
   // $XDG_CONFIG_HOME/idcard-query/settings.ini, or ~/.config/idcard-query/settings.ini when
   // XDG_CONFIG_HOME is unset, empty or not absolute.
+  // Whether either variable that places the file is set (XDG_CONFIG_HOME absolute, or HOME):
+  // without them defaultPath names a file under "/".
+  [[nodiscard]] static bool configHomeKnown();
   [[nodiscard]] static std::string defaultPath();
   // The settings file under a configuration folder, as defaultPath() finds it under
   // XDG_CONFIG_HOME: `configHome`/idcard-query/settings.ini.
