@@ -281,7 +281,7 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::ListCost, "%1 rows, %2 distinct numbers to look up (paid)",
      "%1 行，%2 个不同号码将查询（付费）"},
     {MessageId::ListCostRefused, ", %1 not looked up: %2", "，%1 个不查询：%2"},
-    {MessageId::ListCostRepeats, ", %1 repeats (not paid again)", "，%1 行重复（不再付费）"},
+    {MessageId::ListCostRepeats, ", %1 repeated (not paid again)", "，%1 行重复（不再付费）"},
     {MessageId::ListCostJournal, ", %1 answered before (not paid again)",
      "，%1 个已有答案（不再付费）"},
     {MessageId::ListReasonWrong, "wrong number", "号码有误"},

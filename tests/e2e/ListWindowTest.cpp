@@ -293,7 +293,7 @@ TEST_F(ListWindowTest, AFileGivenOnTheCommandLineOpensWithItsCost) {
     ASSERT_NE(list, 0u);
     expectCostLine(list,
                    "4 rows, 2 distinct numbers to look up (paid), 1 not looked up: wrong number, "
-                   "1 repeats (not paid again)");
+                   "1 repeated (not paid again)");
     const Rows copied = waitForRows(
         list, [](const Rows& copy) { return copy.size() == 5; }, "the five rows copied");
     EXPECT_EQ(cell(copied, 0, 1), "number");
@@ -408,7 +408,7 @@ TEST_F(ListWindowTest, AStoppedListGoesOnFromItsJournalWithoutPayingTwice) {
   ASSERT_TRUE(waitForNoDialog(list, "the offer to go"));
   // Every answer the stand-in gave before the stop reached the journal.
   expectCostLine(list, "17 rows, " + std::to_string(numbers.size() - paidBefore) +
-                           " distinct numbers to look up (paid), 1 repeats (not paid again), " +
+                           " distinct numbers to look up (paid), 1 repeated (not paid again), " +
                            std::to_string(paidBefore) + " answered before (not paid again)");
   const Rows before = waitForRows(
       list, [&](const Rows& copy) { return copy.size() == numbers.size() + 2; }, "the rows");
