@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -121,6 +123,22 @@ bool appendLine(HeaderList& list, const std::string& line) {
   return true;
 }
 
+// Whether the peer has closed (or reset) a connection that waited at the send gate. Over TLS,
+// bytes may be waiting that are no answer (the server's session tickets, sent after the
+// handshake), so only the close counts; over plain HTTP, a server that spoke unasked is done
+// with it too.
+bool heldConnectionClosed(curl_socket_t socket, bool secure) {
+  if (socket == CURL_SOCKET_BAD) return true;
+  pollfd waiting{socket, POLLIN | POLLRDHUP, 0};
+  if (poll(&waiting, 1, 0) < 0) return true;
+  if ((waiting.revents & (POLLRDHUP | POLLERR | POLLHUP | POLLNVAL)) != 0) return true;
+  if ((waiting.revents & POLLIN) == 0) return false;
+  char byte = 0;
+  const ssize_t peeked = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+  return peeked == 0 || !secure;
+}
+
 // A large body fills page after page of fresh memory; huge pages cut those page faults.
 void adviseHugePages(char* data, std::size_t size) {
   constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
@@ -172,6 +190,19 @@ struct CurlTransfer::State {
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
   WebCancel* cancel = nullptr;
+
+  // The send gate, and what came of the wait at it.
+  WebSendGate* sendGate = nullptr;
+  bool secure = false;
+  std::chrono::milliseconds hold{0};
+  bool gatePassed = false;
+  bool heldBack = false;
+  // With a gate, the whole exchange's limit is kept here without the time held: libcurl's own
+  // is that far longer, so that a request let go late gets its full time once sent.
+  std::chrono::milliseconds total{0};
+  Clock::time_point startedAt = Clock::now();
+  Clock::duration heldFor{0};
+  bool overTotal = false;
 
   [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->cancelled(); }
 
@@ -233,6 +264,20 @@ struct CurlTransfer::State {
     return size * count;
   }
 
+  // Waits at the send gate, in short steps so that a cancel ends the wait too.
+  [[nodiscard]] WebSendGate::Verdict awaitGate() {
+    const Clock::time_point heldSince = Clock::now();
+    const Clock::time_point deadline = heldSince + hold;
+    WebSendGate::Verdict verdict = WebSendGate::Verdict::StillClosed;
+    while (verdict == WebSendGate::Verdict::StillClosed && !cancelled()) {
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) break;
+      verdict = sendGate->awaitSend(std::min(deadline, now + std::chrono::milliseconds(100)));
+    }
+    heldFor += Clock::now() - heldSince;
+    return cancelled() ? WebSendGate::Verdict::Drop : verdict;
+  }
+
   static int onConnected(void* user, char*, char*, int, int localPort) {
     auto* state = static_cast<State*>(user);
     // libcurl sends a request again on a fresh connection when a kept one closed before any
@@ -241,6 +286,20 @@ struct CurlTransfer::State {
     if (state->requestsMade > 0 && state->statusLines == state->statusLinesAtRequest) {
       state->resendRefused = true;
       return CURL_PREREQFUNC_ABORT;
+    }
+    if (state->sendGate != nullptr && !state->gatePassed) {
+      if (state->awaitGate() != WebSendGate::Verdict::Send) {
+        state->heldBack = true;
+        return CURL_PREREQFUNC_ABORT;
+      }
+      state->gatePassed = true;
+      // A connection that died while it waited is left; the request goes out on a fresh one.
+      curl_socket_t socket = CURL_SOCKET_BAD;
+      static_cast<void>(curl_easy_getinfo(state->easy.get(), CURLINFO_ACTIVESOCKET, &socket));
+      if (heldConnectionClosed(socket, state->secure)) {
+        state->staleConnection = true;
+        return CURL_PREREQFUNC_ABORT;
+      }
     }
     // A kept connection on which the peer has spoken unasked (its close, as a TLS alert that
     // libcurl's own check takes for life) is left before the request goes out on it.
@@ -260,10 +319,13 @@ struct CurlTransfer::State {
   }
 
   // A new connection takes the socket connected ahead to the same place, when there is one,
-  // and otherwise a socket of its own that no child process inherits.
+  // and otherwise a socket of its own that no child process inherits. One that will wait at a
+  // send gate leaves it to a request that goes at once: the oldest connection is served first
+  // by a server that takes them in turn.
   static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
     auto* state = static_cast<State*>(user);
-    if (purpose == CURLSOCKTYPE_IPCXN && !state->directKey.host.empty()) {
+    if (purpose == CURLSOCKTYPE_IPCXN && !state->directKey.host.empty() &&
+        state->sendGate == nullptr) {
       const int taken = TakeConnectionAhead(state->directKey, address->family,
                                             Clock::now() + state->connectLimit, state->cancel);
       if (taken >= 0) {
@@ -286,6 +348,10 @@ struct CurlTransfer::State {
     auto* state = static_cast<State*>(user);
     if (state->cancelled()) return 1;
     const auto now = Clock::now();
+    if (state->sendGate != nullptr && now - state->startedAt - state->heldFor >= state->total) {
+      state->overTotal = true;
+      return 1;
+    }
     if (uploadNow != state->uploaded) {
       state->uploaded = uploadNow;
       state->lastActivity = now;
@@ -333,6 +399,16 @@ bool CurlTransfer::open(const TransferTarget& target) {
   state->trustFailure = Text();
   state->directKey = target.proxy.isEmpty() ? key : ConnectionKey();
   state->connectLimit = target.timeouts.connect;
+  state->sendGate = target.sendGate;
+  state->secure = secure;
+  state->hold = std::max(target.timeouts.hold, std::chrono::milliseconds(0));
+  state->total = target.timeouts.total;
+  // Held time does not count against the exchange: libcurl's limit allows for it, and the
+  // progress callback keeps the caller's.
+  const long long heldAllowance =
+      target.sendGate != nullptr ? std::min<long long>(state->hold.count(), 1LL << 40) : 0;
+  const long totalLimit = static_cast<long>(
+      std::min<long long>(target.timeouts.total.count(), 1LL << 40) + heldAllowance);
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -365,7 +441,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_SSL_CTX_FUNCTION, &GiveTrustStore);
   set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&state->trustFailure));
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(target.timeouts.connect.count()));
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(target.timeouts.total.count()));
+  set(CURLOPT_TIMEOUT_MS, totalLimit);
   // The body is handed over exactly as it came; only the chunked framing is undone.
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   // Larger reads than libcurl's 16 KiB default, as the curl tool does, for fewer calls.
@@ -438,6 +514,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   CURLcode result = CURLE_FAILED_INIT;
   if (ok) {
     state->lastActivity = Clock::now();
+    state->startedAt = state->lastActivity;
     // What arrived before a failure is the answer all the same; the reason goes with it.
     result = perform(handle, state->cancel, *state->share, state->directKey);
     // The request never left: it goes out once, on a fresh connection.
@@ -456,7 +533,10 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
     answer.status = static_cast<int>(status);
   }
-  if (state->resendRefused) {
+  if (state->heldBack) {
+    answer.failure = Text("the request was held back and never sent");
+    answer.failureKind = WebFailure::HeldBack;
+  } else if (state->resendRefused) {
     answer.failure =
         Text("the connection closed before the answer came; the request was not sent again");
     answer.failureKind = WebFailure::ClosedEarly;
@@ -471,6 +551,10 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
     // In place of libcurl's "error signaled by ssl ctx callback".
     answer.failure = state->trustFailure;
     answer.failureKind = WebFailure::TrustStore;
+  } else if (result == CURLE_ABORTED_BY_CALLBACK && state->overTotal) {
+    answer.failure =
+        Text("Operation timed out after " + std::to_string(state->total.count()) + " milliseconds");
+    answer.failureKind = failureOf(CURLE_OPERATION_TIMEDOUT, state->connected);
   } else if (result != CURLE_OK) {
     answer.failure =
         Text(state->errorText[0] != '\0' ? state->errorText : curl_easy_strerror(result));

@@ -67,16 +67,27 @@ class RecordingFetch final : public LookupFetch {
   FetchResult fetch(const Text& requestAddress, const Text& headerText) override {
     FetchResult result = inner_ ? inner_->fetch(requestAddress, headerText) : FetchResult();
     retryAfter_ = result.retryAfter;
+    heldBack_ = result.heldBack;
     return result;
+  }
+  void connectAhead(const Text& requestAddress) override {
+    if (inner_) inner_->connectAhead(requestAddress);
+  }
+  // Set before each lookup: what the last one's wait gave is forgotten.
+  void holdSendsAt(WebSendGate* gate) override {
+    heldBack_ = false;
+    if (inner_) inner_->holdSendsAt(gate);
   }
   void cancel() override {
     if (inner_) inner_->cancel();
   }
   [[nodiscard]] const Text& retryAfter() const { return retryAfter_; }
+  [[nodiscard]] bool heldBack() const { return heldBack_; }
 
  private:
   std::unique_ptr<LookupFetch> inner_;
   Text retryAfter_;
+  bool heldBack_ = false;
 };
 
 }  // namespace
@@ -103,11 +114,18 @@ LookupWorker::LookupWorker(const Settings& settings, std::unique_ptr<LookupFetch
 
 LookupWorker::~LookupWorker() = default;
 
-WorkerAnswer LookupWorker::lookUp(const std::string& typed) {
+WorkerAnswer LookupWorker::lookUp(const std::string& typed, WebSendGate* gate) {
   // The edit box holds GBK text; the same bytes go into the request.
   parts_->view.start(utf8ToGbk(typed));
+  parts_->fetch.holdSendsAt(gate);
   const QueryOutcome outcome = CardQuery(parts_->state, parts_->services);
-  return {BatchAnswer(outcome, parts_->documents.values()), parts_->fetch.retryAfter()};
+  const bool heldBack = gate != nullptr && parts_->fetch.heldBack();
+  parts_->fetch.holdSendsAt(nullptr);
+  return {BatchAnswer(outcome, parts_->documents.values()), parts_->fetch.retryAfter(), heldBack};
+}
+
+void LookupWorker::connectAhead() {
+  parts_->fetch.connectAhead(CardRequestAddress(parts_->state, Text()));
 }
 
 void LookupWorker::cancel() { parts_->fetch.cancel(); }

@@ -88,7 +88,10 @@ void LazyLookupFetch::waitForModule() {
 
 FetchResult LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   waitForModule();
-  if (inner_) return inner_->fetch(requestAddress, headerText);
+  if (inner_) {
+    inner_->holdSendsAt(sendGate_);
+    return inner_->fetch(requestAddress, headerText);
+  }
   FetchResult result;
   // A failure's reason is in English, as libcurl gives its own.
   result.failure = Text(

@@ -41,6 +41,8 @@ class LazyLookupFetch : public LookupFetch {
   void connectAhead(const Text& requestAddress) override;
   // Passed on to the inner fetch, now or once the module has loaded.
   void cancel() override;
+  // Passed on to the inner fetch with each fetch; called on the thread that fetches.
+  void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
 
  private:
   void loadNow();
@@ -56,6 +58,7 @@ class LazyLookupFetch : public LookupFetch {
   std::mutex innerMutex_;
   std::unique_ptr<LookupFetch> inner_;
   bool cancelled_ = false;
+  WebSendGate* sendGate_ = nullptr;
 };
 
 }  // namespace idq

@@ -26,10 +26,12 @@ class WebLookupFetch : public LookupFetch {
   // less than 10 s ago (see ConnectWebAhead).
   void connectAhead(const Text& requestAddress) override;
   void cancel() override { cancel_.cancel(); }
+  void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
 
  private:
   WebTimeouts timeouts_;
   WebCancel cancel_;
+  WebSendGate* sendGate_ = nullptr;
 };
 
 }  // namespace idq

@@ -26,6 +26,7 @@ struct TransferTarget {
   std::size_t bodyLimit = Bytes::kMaxLength;
   WebTimeouts timeouts;
   WebCancel* cancel = nullptr;
+  WebSendGate* sendGate = nullptr;
 };
 
 struct TransferAnswer {
