@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/Ascii.h"
 #include "web/WebCancel.h"
@@ -175,6 +176,9 @@ struct CurlTransfer::State {
   std::chrono::milliseconds connectLimit{0};
   // The socket connected ahead that was just handed to libcurl, until it is told so.
   curl_socket_t handedSocket = CURL_SOCKET_BAD;
+  // Every socket opened for this transfer: libcurl 7.88 names a connection's socket only once
+  // the transfer is done.
+  std::vector<curl_socket_t> sockets;
 
   bool connected = false;
   // The progress callback ended the transfer because nothing came for `stall`.
@@ -264,6 +268,14 @@ struct CurlTransfer::State {
     return size * count;
   }
 
+  // The socket of this transfer's connection from the local port: one it opened, or one kept.
+  [[nodiscard]] curl_socket_t socketAt(int localPort) const {
+    for (auto socket = sockets.rbegin(); socket != sockets.rend(); ++socket) {
+      if (LocalPortOf(*socket) == localPort) return *socket;
+    }
+    return share->keptSocket(localPort);
+  }
+
   // Waits at the send gate, in short steps so that a cancel ends the wait too.
   [[nodiscard]] WebSendGate::Verdict awaitGate() {
     const Clock::time_point heldSince = Clock::now();
@@ -294,9 +306,7 @@ struct CurlTransfer::State {
       }
       state->gatePassed = true;
       // A connection that died while it waited is left; the request goes out on a fresh one.
-      curl_socket_t socket = CURL_SOCKET_BAD;
-      static_cast<void>(curl_easy_getinfo(state->easy.get(), CURLINFO_ACTIVESOCKET, &socket));
-      if (heldConnectionClosed(socket, state->secure)) {
+      if (heldConnectionClosed(state->socketAt(localPort), state->secure)) {
         state->staleConnection = true;
         return CURL_PREREQFUNC_ABORT;
       }
@@ -330,11 +340,14 @@ struct CurlTransfer::State {
                                             Clock::now() + state->connectLimit, state->cancel);
       if (taken >= 0) {
         state->handedSocket = taken;
+        state->sockets.push_back(taken);
         return taken;
       }
     }
     const int made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    return made >= 0 ? made : CURL_SOCKET_BAD;
+    if (made < 0) return CURL_SOCKET_BAD;
+    state->sockets.push_back(made);
+    return made;
   }
 
   static int onSocketOptions(void* user, curl_socket_t socket, curlsocktype) {

@@ -70,6 +70,58 @@ TEST_F(LookupProgramTest, KeepsInputOrderWithJobs) {
   EXPECT_EQ(asked[0], numbers[0]);
 }
 
+// While the first lookup runs alone, the other jobs connect, but none of their requests goes
+// out before the first block is written. A waiting connection that the service drops is left
+// for a fresh one. Every number is asked once.
+TEST_F(LookupProgramTest, OtherJobsSendOnlyOnceTheFirstBlockIsWritten) {
+  const struct {
+    const char* name;
+    bool dropWaiting;
+    int freshConnections;
+  } rows[] = {
+      {"waiting connections kept", false, 0},
+      {"waiting connections dropped", true, 3},
+  };
+  const std::vector<std::string> numbers = distinctNumbers(4);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::atomic<int> othersWhileFirst{-1};
+    std::atomic<int> connectionsAfterFirst{0};
+    std::atomic<int> beforeFirstBlock{0};
+    kit::LoopbackServer* self = nullptr;
+    kit::LoopbackServer server(
+        [&](const std::string& request) {
+          const std::string number = cardNumberOf(request);
+          if (number == numbers[0]) {
+            kit::waitFor([&] { return self->connectionCount() >= 4; }, 10s,
+                         "the other jobs' connections");
+            othersWhileFirst = static_cast<int>(self->requests().size()) - 1;
+            if (row.dropWaiting) self->closeSilentConnections();
+            connectionsAfterFirst = self->connectionCount();
+          } else if (printedNumbers(kit::readFile(folder_.filePath("out"))).empty()) {
+            ++beforeFirstBlock;
+          }
+          return kit::Reply{answerFor(number)};
+        },
+        kit::LoopbackServer::Serving::Concurrently);
+    self = &server;
+    writeSettings(kCode, server.url(""));
+    std::vector<std::string> arguments = {"--json", "--any", "--jobs", "4"};
+    arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(printedNumbers(outcome.out), numbers);
+    EXPECT_EQ(othersWhileFirst, 0);
+    EXPECT_EQ(beforeFirstBlock, 0);
+    std::vector<std::string> asked = numbersAsked(server);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, numbers);
+    EXPECT_EQ(server.connectionCount() - connectionsAfterFirst, row.freshConnections);
+    EXPECT_NE(outcome.err.find("4 distinct, 4 sent, 4 answered, 0 lost"), std::string::npos)
+        << outcome.err;
+  }
+}
+
 TEST_F(LookupProgramTest, LooksUpARepeatedNumberOnce) {
   kit::LoopbackServer server(
       [](const std::string& request) { return kit::Reply{answerFor(cardNumberOf(request))}; });
