@@ -66,8 +66,10 @@ using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 // The transfer as curl_easy_perform runs it, on a multi handle of its own, but with a wait that
 // a cancel from another thread wakes at once; a cancelled transfer ends there. The connection
 // a finished transfer keeps is noted in `share` while the handle still holds it, as going to
-// `key` unless a redirect took it elsewhere.
-CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share, const ConnectionKey& key) {
+// `key` unless a redirect took it elsewhere. `idle` runs a step of other work before each wait,
+// false when it had none.
+CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share, const ConnectionKey& key,
+                 const std::function<bool()>& idle) {
   if (cancel != nullptr && cancel->cancelled()) return CURLE_ABORTED_BY_CALLBACK;
   const MultiHandle multi(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
@@ -93,8 +95,12 @@ CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share, const Connect
       result = CURLE_RECV_ERROR;
       break;
     }
-    // libcurl shortens the wait to its own next time-out.
-    if (step == CURLM_OK) step = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    // libcurl shortens the wait to its own next time-out. After a step of other work, only
+    // what came meanwhile is taken, and the next step follows.
+    if (step == CURLM_OK) {
+      const bool worked = idle();
+      step = curl_multi_poll(multi.get(), nullptr, 0, worked ? 0 : 1000, nullptr);
+    }
     if (step != CURLM_OK) {
       result = step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
       break;
@@ -200,6 +206,9 @@ struct CurlTransfer::State {
   bool secure = false;
   std::chrono::milliseconds hold{0};
   bool gatePassed = false;
+  std::function<bool()> whileWaiting;
+  // Other work overlaps the wait only once the request is on its way.
+  [[nodiscard]] bool idleStep() const { return requestsMade > 0 && whileWaiting && whileWaiting(); }
   bool heldBack = false;
   // With a gate, the whole exchange's limit is kept here without the time held: libcurl's own
   // is that far longer, so that a request let go late gets its full time once sent.
@@ -413,6 +422,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   state->directKey = target.proxy.isEmpty() ? key : ConnectionKey();
   state->connectLimit = target.timeouts.connect;
   state->sendGate = target.sendGate;
+  state->whileWaiting = target.whileWaiting;
   state->secure = secure;
   state->hold = std::max(target.timeouts.hold, std::chrono::milliseconds(0));
   state->total = target.timeouts.total;
@@ -528,8 +538,9 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   if (ok) {
     state->lastActivity = Clock::now();
     state->startedAt = state->lastActivity;
+    const std::function<bool()> idle = [state] { return state->idleStep(); };
     // What arrived before a failure is the answer all the same; the reason goes with it.
-    result = perform(handle, state->cancel, *state->share, state->directKey);
+    result = perform(handle, state->cancel, *state->share, state->directKey, idle);
     // The request never left: it goes out once, on a fresh connection.
     if (state->staleConnection) {
       state->staleConnection = false;
@@ -538,7 +549,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
       state->errorText[0] = '\0';
       state->lastActivity = Clock::now();
       if (curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK) {
-        result = perform(handle, state->cancel, *state->share, state->directKey);
+        result = perform(handle, state->cancel, *state->share, state->directKey, idle);
       }
     }
   }

@@ -87,6 +87,7 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   target.timeouts = parameters.timeouts;
   target.cancel = parameters.cancel;
   target.sendGate = parameters.sendGate;
+  target.whileWaiting = parameters.whileWaiting;
 
   detail::TransferAnswer answer;
   {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 #include "text/Bytes.h"
 #include "text/Text.h"
@@ -100,6 +101,10 @@ struct WebRequestParameters {
   // null: it goes at once. A connection that its peer closed meanwhile is left, and the request
   // goes out once on a fresh one.
   WebSendGate* sendGate = nullptr;
+  // Once the request is sent, called on the exchange's thread while the answer is awaited, one
+  // short step at a time, for other work to overlap the wait; it gives false when it has none
+  // left for now. Empty: none.
+  std::function<bool()> whileWaiting;
 };
 
 // One HTTP or HTTPS exchange. Gives the answer body exactly as received, whatever the status;

@@ -53,6 +53,7 @@ class RecordingDocuments final : public AnswerDocumentFactory {
     return std::make_unique<RecordingDocument>(inner_.construct(), values_);
   }
   [[nodiscard]] const std::vector<Text>& values() const { return values_; }
+  bool prepareAhead() override { return inner_.prepareAhead(); }
 
  private:
   JsonAnswerDocumentFactory inner_;
@@ -78,6 +79,9 @@ class RecordingFetch final : public LookupFetch {
     heldBack_ = false;
     if (inner_) inner_->holdSendsAt(gate);
   }
+  void workWhileWaiting(std::function<bool()> step) override {
+    if (inner_) inner_->workWhileWaiting(std::move(step));
+  }
   void cancel() override {
     if (inner_) inner_->cancel();
   }
@@ -96,6 +100,9 @@ struct LookupWorker::Parts {
   Parts(const Settings& settings, std::unique_ptr<LookupFetch> inner)
       : fetch(std::move(inner)), services{view, fetch, decoding, documents} {
     fillConstantState(state, settings.appCode(), settings.baseAddress());
+    // The engines of the next Parse and query are set up while the answer is on its way,
+    // instead of after it.
+    fetch.workWhileWaiting([this] { return documents.prepareAhead(); });
   }
   ~Parts() { ReleaseAppState(state); }
   Parts(const Parts&) = delete;

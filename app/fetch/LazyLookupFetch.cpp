@@ -90,6 +90,7 @@ FetchResult LazyLookupFetch::fetch(const Text& requestAddress, const Text& heade
   waitForModule();
   if (inner_) {
     inner_->holdSendsAt(sendGate_);
+    inner_->workWhileWaiting(whileWaiting_);
     return inner_->fetch(requestAddress, headerText);
   }
   FetchResult result;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/query/QueryServices.h"
@@ -43,6 +44,7 @@ class LazyLookupFetch : public LookupFetch {
   void cancel() override;
   // Passed on to the inner fetch with each fetch; called on the thread that fetches.
   void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
+  void workWhileWaiting(std::function<bool()> step) override { whileWaiting_ = std::move(step); }
 
  private:
   void loadNow();
@@ -59,6 +61,7 @@ class LazyLookupFetch : public LookupFetch {
   std::unique_ptr<LookupFetch> inner_;
   bool cancelled_ = false;
   WebSendGate* sendGate_ = nullptr;
+  std::function<bool()> whileWaiting_;
 };
 
 }  // namespace idq

@@ -115,6 +115,7 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   parameters.timeouts = timeouts_;
   parameters.cancel = &cancel_;
   parameters.sendGate = sendGate_;
+  parameters.whileWaiting = whileWaiting_;
   Bytes body = WebRequest(requestAddress, parameters);
 
   KindAndLimit kind = kindOf(failureKind, timeouts_, kBodyLimit);

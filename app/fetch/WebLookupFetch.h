@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 #include "app/query/QueryServices.h"
 #include "web/WebRequest.h"
@@ -27,11 +29,13 @@ class WebLookupFetch : public LookupFetch {
   void connectAhead(const Text& requestAddress) override;
   void cancel() override { cancel_.cancel(); }
   void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
+  void workWhileWaiting(std::function<bool()> step) override { whileWaiting_ = std::move(step); }
 
  private:
   WebTimeouts timeouts_;
   WebCancel cancel_;
   WebSendGate* sendGate_ = nullptr;
+  std::function<bool()> whileWaiting_;
 };
 
 }  // namespace idq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -142,6 +143,9 @@ class LookupFetch {
   // The fetches from now on wait at `gate`, once connected, before the request goes out; null:
   // they go at once. A fetch that cannot wait ignores it.
   virtual void holdSendsAt([[maybe_unused]] WebSendGate* gate) {}
+  // While a fetch from now on awaits its answer, `step` is called on its thread, one short step
+  // of other work at a time, until it gives false; empty: none. A fetch may never call it.
+  virtual void workWhileWaiting([[maybe_unused]] std::function<bool()> step) {}
   // The program is closing: ends a fetch under way on another thread as soon as it can, and
   // every later fetch at once, each as a failure. Any thread may call it.
   virtual void cancel() {}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/fetch/WebLookupFetch.h"
@@ -72,15 +73,19 @@ TEST_F(LookupProgramTest, KeepsInputOrderWithJobs) {
 
 // While the first lookup runs alone, the other jobs connect, but none of their requests goes
 // out before the first block is written. A waiting connection that the service drops is left
-// for a fresh one. Every number is asked once.
+// for a fresh one; one that waits longer than a request may be held goes back unsent and is
+// started again. Every number is asked once.
 TEST_F(LookupProgramTest, OtherJobsSendOnlyOnceTheFirstBlockIsWritten) {
   const struct {
     const char* name;
     bool dropWaiting;
+    std::chrono::milliseconds firstAnswerAfter;
+    // -1: as many as it takes.
     int freshConnections;
   } rows[] = {
-      {"waiting connections kept", false, 0},
-      {"waiting connections dropped", true, 3},
+      {"waiting connections kept", false, 0ms, 0},
+      {"waiting connections dropped", true, 0ms, 3},
+      {"the first answer slower than a request is held", false, 2500ms, -1},
   };
   const std::vector<std::string> numbers = distinctNumbers(4);
   for (const auto& row : rows) {
@@ -97,6 +102,7 @@ TEST_F(LookupProgramTest, OtherJobsSendOnlyOnceTheFirstBlockIsWritten) {
                          "the other jobs' connections");
             othersWhileFirst = static_cast<int>(self->requests().size()) - 1;
             if (row.dropWaiting) self->closeSilentConnections();
+            std::this_thread::sleep_for(row.firstAnswerAfter);
             connectionsAfterFirst = self->connectionCount();
           } else if (printedNumbers(kit::readFile(folder_.filePath("out"))).empty()) {
             ++beforeFirstBlock;
@@ -116,7 +122,9 @@ TEST_F(LookupProgramTest, OtherJobsSendOnlyOnceTheFirstBlockIsWritten) {
     std::vector<std::string> asked = numbersAsked(server);
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, numbers);
-    EXPECT_EQ(server.connectionCount() - connectionsAfterFirst, row.freshConnections);
+    if (row.freshConnections >= 0) {
+      EXPECT_EQ(server.connectionCount() - connectionsAfterFirst, row.freshConnections);
+    }
     EXPECT_NE(outcome.err.find("4 distinct, 4 sent, 4 answered, 0 lost"), std::string::npos)
         << outcome.err;
   }

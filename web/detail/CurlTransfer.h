@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "text/Bytes.h"
@@ -27,6 +28,7 @@ struct TransferTarget {
   WebTimeouts timeouts;
   WebCancel* cancel = nullptr;
   WebSendGate* sendGate = nullptr;
+  std::function<bool()> whileWaiting;
 };
 
 struct TransferAnswer {
