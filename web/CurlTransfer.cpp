@@ -2,16 +2,19 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/Ascii.h"
 #include "web/WebCancel.h"
@@ -63,8 +66,10 @@ using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 // The transfer as curl_easy_perform runs it, on a multi handle of its own, but with a wait that
 // a cancel from another thread wakes at once; a cancelled transfer ends there. The connection
 // a finished transfer keeps is noted in `share` while the handle still holds it, as going to
-// `key` unless a redirect took it elsewhere.
-CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share, const ConnectionKey& key) {
+// `key` unless a redirect took it elsewhere. `idle` runs a step of other work before each wait,
+// false when it had none.
+CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share, const ConnectionKey& key,
+                 const std::function<bool()>& idle) {
   if (cancel != nullptr && cancel->cancelled()) return CURLE_ABORTED_BY_CALLBACK;
   const MultiHandle multi(curl_multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
@@ -90,8 +95,12 @@ CURLcode perform(CURL* easy, WebCancel* cancel, ShareLease& share, const Connect
       result = CURLE_RECV_ERROR;
       break;
     }
-    // libcurl shortens the wait to its own next time-out.
-    if (step == CURLM_OK) step = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    // libcurl shortens the wait to its own next time-out. After a step of other work, only
+    // what came meanwhile is taken, and the next step follows.
+    if (step == CURLM_OK) {
+      const bool worked = idle();
+      step = curl_multi_poll(multi.get(), nullptr, 0, worked ? 0 : 1000, nullptr);
+    }
     if (step != CURLM_OK) {
       result = step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
       break;
@@ -119,6 +128,22 @@ bool appendLine(HeaderList& list, const std::string& line) {
   static_cast<void>(list.release());
   list.reset(grown);
   return true;
+}
+
+// Whether the peer has closed (or reset) a connection that waited at the send gate. Over TLS,
+// bytes may be waiting that are no answer (the server's session tickets, sent after the
+// handshake), so only the close counts; over plain HTTP, a server that spoke unasked is done
+// with it too.
+bool heldConnectionClosed(curl_socket_t socket, bool secure) {
+  if (socket == CURL_SOCKET_BAD) return true;
+  pollfd waiting{socket, POLLIN | POLLRDHUP, 0};
+  if (poll(&waiting, 1, 0) < 0) return true;
+  if ((waiting.revents & (POLLRDHUP | POLLERR | POLLHUP | POLLNVAL)) != 0) return true;
+  if ((waiting.revents & POLLIN) == 0) return false;
+  char byte = 0;
+  const ssize_t peeked = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+  return peeked == 0 || !secure;
 }
 
 // A large body fills page after page of fresh memory; huge pages cut those page faults.
@@ -157,6 +182,9 @@ struct CurlTransfer::State {
   std::chrono::milliseconds connectLimit{0};
   // The socket connected ahead that was just handed to libcurl, until it is told so.
   curl_socket_t handedSocket = CURL_SOCKET_BAD;
+  // Every socket opened for this transfer: libcurl 7.88 names a connection's socket only once
+  // the transfer is done.
+  std::vector<curl_socket_t> sockets;
 
   bool connected = false;
   // The progress callback ended the transfer because nothing came for `stall`.
@@ -172,6 +200,22 @@ struct CurlTransfer::State {
   Clock::time_point lastActivity = Clock::now();
   std::chrono::milliseconds stall{0};
   WebCancel* cancel = nullptr;
+
+  // The send gate, and what came of the wait at it.
+  WebSendGate* sendGate = nullptr;
+  bool secure = false;
+  std::chrono::milliseconds hold{0};
+  bool gatePassed = false;
+  std::function<bool()> whileWaiting;
+  // Other work overlaps the wait only once the request is on its way.
+  [[nodiscard]] bool idleStep() const { return requestsMade > 0 && whileWaiting && whileWaiting(); }
+  bool heldBack = false;
+  // With a gate, the whole exchange's limit is kept here without the time held: libcurl's own
+  // is that far longer, so that a request let go late gets its full time once sent.
+  std::chrono::milliseconds total{0};
+  Clock::time_point startedAt = Clock::now();
+  Clock::duration heldFor{0};
+  bool overTotal = false;
 
   [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->cancelled(); }
 
@@ -233,6 +277,28 @@ struct CurlTransfer::State {
     return size * count;
   }
 
+  // The socket of this transfer's connection from the local port: one it opened, or one kept.
+  [[nodiscard]] curl_socket_t socketAt(int localPort) const {
+    for (auto socket = sockets.rbegin(); socket != sockets.rend(); ++socket) {
+      if (LocalPortOf(*socket) == localPort) return *socket;
+    }
+    return share->keptSocket(localPort);
+  }
+
+  // Waits at the send gate, in short steps so that a cancel ends the wait too.
+  [[nodiscard]] WebSendGate::Verdict awaitGate() {
+    const Clock::time_point heldSince = Clock::now();
+    const Clock::time_point deadline = heldSince + hold;
+    WebSendGate::Verdict verdict = WebSendGate::Verdict::StillClosed;
+    while (verdict == WebSendGate::Verdict::StillClosed && !cancelled()) {
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) break;
+      verdict = sendGate->awaitSend(std::min(deadline, now + std::chrono::milliseconds(100)));
+    }
+    heldFor += Clock::now() - heldSince;
+    return cancelled() ? WebSendGate::Verdict::Drop : verdict;
+  }
+
   static int onConnected(void* user, char*, char*, int, int localPort) {
     auto* state = static_cast<State*>(user);
     // libcurl sends a request again on a fresh connection when a kept one closed before any
@@ -241,6 +307,18 @@ struct CurlTransfer::State {
     if (state->requestsMade > 0 && state->statusLines == state->statusLinesAtRequest) {
       state->resendRefused = true;
       return CURL_PREREQFUNC_ABORT;
+    }
+    if (state->sendGate != nullptr && !state->gatePassed) {
+      if (state->awaitGate() != WebSendGate::Verdict::Send) {
+        state->heldBack = true;
+        return CURL_PREREQFUNC_ABORT;
+      }
+      state->gatePassed = true;
+      // A connection that died while it waited is left; the request goes out on a fresh one.
+      if (heldConnectionClosed(state->socketAt(localPort), state->secure)) {
+        state->staleConnection = true;
+        return CURL_PREREQFUNC_ABORT;
+      }
     }
     // A kept connection on which the peer has spoken unasked (its close, as a TLS alert that
     // libcurl's own check takes for life) is left before the request goes out on it.
@@ -260,19 +338,25 @@ struct CurlTransfer::State {
   }
 
   // A new connection takes the socket connected ahead to the same place, when there is one,
-  // and otherwise a socket of its own that no child process inherits.
+  // and otherwise a socket of its own that no child process inherits. One that will wait at a
+  // send gate leaves it to a request that goes at once: the oldest connection is served first
+  // by a server that takes them in turn.
   static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
     auto* state = static_cast<State*>(user);
-    if (purpose == CURLSOCKTYPE_IPCXN && !state->directKey.host.empty()) {
+    if (purpose == CURLSOCKTYPE_IPCXN && !state->directKey.host.empty() &&
+        state->sendGate == nullptr) {
       const int taken = TakeConnectionAhead(state->directKey, address->family,
                                             Clock::now() + state->connectLimit, state->cancel);
       if (taken >= 0) {
         state->handedSocket = taken;
+        state->sockets.push_back(taken);
         return taken;
       }
     }
     const int made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    return made >= 0 ? made : CURL_SOCKET_BAD;
+    if (made < 0) return CURL_SOCKET_BAD;
+    state->sockets.push_back(made);
+    return made;
   }
 
   static int onSocketOptions(void* user, curl_socket_t socket, curlsocktype) {
@@ -286,6 +370,10 @@ struct CurlTransfer::State {
     auto* state = static_cast<State*>(user);
     if (state->cancelled()) return 1;
     const auto now = Clock::now();
+    if (state->sendGate != nullptr && now - state->startedAt - state->heldFor >= state->total) {
+      state->overTotal = true;
+      return 1;
+    }
     if (uploadNow != state->uploaded) {
       state->uploaded = uploadNow;
       state->lastActivity = now;
@@ -333,6 +421,17 @@ bool CurlTransfer::open(const TransferTarget& target) {
   state->trustFailure = Text();
   state->directKey = target.proxy.isEmpty() ? key : ConnectionKey();
   state->connectLimit = target.timeouts.connect;
+  state->sendGate = target.sendGate;
+  state->whileWaiting = target.whileWaiting;
+  state->secure = secure;
+  state->hold = std::max(target.timeouts.hold, std::chrono::milliseconds(0));
+  state->total = target.timeouts.total;
+  // Held time does not count against the exchange: libcurl's limit allows for it, and the
+  // progress callback keeps the caller's.
+  const long long heldAllowance =
+      target.sendGate != nullptr ? std::min<long long>(state->hold.count(), 1LL << 40) : 0;
+  const long totalLimit = static_cast<long>(
+      std::min<long long>(target.timeouts.total.count(), 1LL << 40) + heldAllowance);
 
   bool ok = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, state->errorText) == CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
@@ -365,7 +464,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_SSL_CTX_FUNCTION, &GiveTrustStore);
   set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&state->trustFailure));
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(target.timeouts.connect.count()));
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(target.timeouts.total.count()));
+  set(CURLOPT_TIMEOUT_MS, totalLimit);
   // The body is handed over exactly as it came; only the chunked framing is undone.
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   // Larger reads than libcurl's 16 KiB default, as the curl tool does, for fewer calls.
@@ -438,8 +537,10 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   CURLcode result = CURLE_FAILED_INIT;
   if (ok) {
     state->lastActivity = Clock::now();
+    state->startedAt = state->lastActivity;
+    const std::function<bool()> idle = [state] { return state->idleStep(); };
     // What arrived before a failure is the answer all the same; the reason goes with it.
-    result = perform(handle, state->cancel, *state->share, state->directKey);
+    result = perform(handle, state->cancel, *state->share, state->directKey, idle);
     // The request never left: it goes out once, on a fresh connection.
     if (state->staleConnection) {
       state->staleConnection = false;
@@ -448,7 +549,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
       state->errorText[0] = '\0';
       state->lastActivity = Clock::now();
       if (curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK) {
-        result = perform(handle, state->cancel, *state->share, state->directKey);
+        result = perform(handle, state->cancel, *state->share, state->directKey, idle);
       }
     }
   }
@@ -456,7 +557,10 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
     answer.status = static_cast<int>(status);
   }
-  if (state->resendRefused) {
+  if (state->heldBack) {
+    answer.failure = Text("the request was held back and never sent");
+    answer.failureKind = WebFailure::HeldBack;
+  } else if (state->resendRefused) {
     answer.failure =
         Text("the connection closed before the answer came; the request was not sent again");
     answer.failureKind = WebFailure::ClosedEarly;
@@ -471,6 +575,10 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
     // In place of libcurl's "error signaled by ssl ctx callback".
     answer.failure = state->trustFailure;
     answer.failureKind = WebFailure::TrustStore;
+  } else if (result == CURLE_ABORTED_BY_CALLBACK && state->overTotal) {
+    answer.failure =
+        Text("Operation timed out after " + std::to_string(state->total.count()) + " milliseconds");
+    answer.failureKind = failureOf(CURLE_OPERATION_TIMEDOUT, state->connected);
   } else if (result != CURLE_OK) {
     answer.failure =
         Text(state->errorText[0] != '\0' ? state->errorText : curl_easy_strerror(result));

@@ -136,7 +136,7 @@ ShareLease::~ShareLease() {
 
 namespace {
 
-int localPortOf(curl_socket_t socket) {
+int localPortOfSocket(curl_socket_t socket) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
   if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
@@ -152,7 +152,7 @@ int localPortOf(curl_socket_t socket) {
 // Whether the socket noted from this local port is still that connection and has received
 // nothing unasked, its peer's close included.
 bool standsQuiet(const Share::KeptSocket& kept) {
-  if (localPortOf(kept.socket) != kept.port) return false;
+  if (localPortOfSocket(kept.socket) != kept.port) return false;
   pollfd waiting{kept.socket, POLLIN, 0};
   return poll(&waiting, 1, 0) == 0;
 }
@@ -174,19 +174,30 @@ void ShareLease::noteConnection(CURL* finished, const ConnectionKey& key) {
       socket == CURL_SOCKET_BAD) {
     return;
   }
-  const int port = localPortOf(socket);
+  const int port = localPortOfSocket(socket);
   if (port < 0) return;
   auto& sockets = share_->sockets;
   // Entries whose socket is gone, or now stands for another connection, are dropped.
-  std::erase_if(sockets, [](const auto& entry) { return localPortOf(entry.socket) != entry.port; });
+  std::erase_if(sockets,
+                [](const auto& entry) { return localPortOfSocket(entry.socket) != entry.port; });
   std::erase_if(sockets, [&](const auto& entry) { return entry.socket == socket; });
   sockets.push_back({port, socket, key});
+}
+
+int LocalPortOf(curl_socket_t socket) { return localPortOfSocket(socket); }
+
+curl_socket_t ShareLease::keptSocket(int localPort) const {
+  if (share_ == nullptr) return CURL_SOCKET_BAD;
+  for (const auto& kept : share_->sockets) {
+    if (kept.port == localPort && localPortOfSocket(kept.socket) == localPort) return kept.socket;
+  }
+  return CURL_SOCKET_BAD;
 }
 
 bool ShareLease::keptConnectionSpoke(int localPort) const {
   if (share_ == nullptr) return false;
   for (const auto& kept : share_->sockets) {
-    if (kept.port != localPort || localPortOf(kept.socket) != localPort) continue;
+    if (kept.port != localPort || localPortOfSocket(kept.socket) != localPort) continue;
     return !standsQuiet(kept);
   }
   return false;

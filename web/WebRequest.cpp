@@ -86,6 +86,8 @@ Bytes WebRequest(const Text& address, const WebRequestParameters& parameters) {
   target.bodyLimit = parameters.bodyLimit;
   target.timeouts = parameters.timeouts;
   target.cancel = parameters.cancel;
+  target.sendGate = parameters.sendGate;
+  target.whileWaiting = parameters.whileWaiting;
 
   detail::TransferAnswer answer;
   {

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 #include "text/Bytes.h"
 #include "text/Text.h"
 #include "web/WebCancel.h"
+#include "web/WebSendGate.h"
 
 namespace idq {
 
@@ -18,11 +20,13 @@ enum class HttpMethod { Get, Post, Head, Put, Options, Delete, Trace, Connect };
 
 // How long a request may take to connect, how long it may receive nothing once connected,
 // and how long the whole exchange may take: a server that trickles its answer never stalls
-// it, and the caller may be waiting on the user-interface thread.
+// it, and the caller may be waiting on the user-interface thread. The time a request waits at
+// its send gate (at most `hold`) counts in none of them.
 struct WebTimeouts {
   std::chrono::milliseconds connect{60000};
   std::chrono::milliseconds stall{30000};
   std::chrono::milliseconds total{120000};
+  std::chrono::milliseconds hold{2000};
 };
 enum class CookieMerging { Merge, DoNotMerge };
 
@@ -52,6 +56,9 @@ enum class WebFailure : unsigned char {
   // The answer was longer than `bodyLimit` and was cut there.
   CutAtLimit,
   Cancelled,
+  // The request waited at its send gate and never went out: the gate dropped it, or stayed
+  // closed for `timeouts.hold`. Nothing was sent.
+  HeldBack,
   Other,
 };
 
@@ -90,6 +97,14 @@ struct WebRequestParameters {
   // Once cancelled (from any thread), the exchange ends at once, failing with "the exchange
   // was cancelled", and nothing is sent when it has not started; null: never.
   WebCancel* cancel = nullptr;
+  // Once connected (TLS included), the request waits here before any byte of it goes out;
+  // null: it goes at once. A connection that its peer closed meanwhile is left, and the request
+  // goes out once on a fresh one.
+  WebSendGate* sendGate = nullptr;
+  // Once the request is sent, called on the exchange's thread while the answer is awaited, one
+  // short step at a time, for other work to overlap the wait; it gives false when it has none
+  // left for now. Empty: none.
+  std::function<bool()> whileWaiting;
 };
 
 // One HTTP or HTTPS exchange. Gives the answer body exactly as received, whatever the status;

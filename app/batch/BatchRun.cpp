@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/batch/BusySchedule.h"
+#include "app/batch/SendGate.h"
 #include "app/batch/WorkerPool.h"
 
 namespace idq {
@@ -67,22 +68,44 @@ class Run {
   void stopNew() {
     stopped_ = true;
     schedule_.stop();
+    // What waits at the gate goes back unsent.
+    gate_.shut();
   }
 
+  // Lookups under way that do not wait at the gate.
+  [[nodiscard]] std::size_t sending() const { return underWay_.size() - held_.size(); }
+
   void startWhatMay(WorkerPool& pool) {
-    const auto admit = [this](std::size_t number) {
-      return events_.mayStart(number, schedule_.underWay());
+    const bool holding = events_.sendsHeld();
+    if (!holding) {
+      gate_.open();
+      held_.clear();
+    }
+    // While sends are held, one lookup sends at a time and those beside it wait at the gate;
+    // once a wait there has lapsed, the others wait to start instead.
+    const auto admit = [this, holding](std::size_t number) {
+      if (!events_.mayStart(number, schedule_.underWay())) return false;
+      return !holding || sending() == 0 || (!holdLapsed_ && gate_.isClosed());
     };
     while (const std::optional<std::size_t> number = schedule_.next(Clock::now(), admit)) {
+      const bool held = holding && sending() > 0;
       waitingAnswers_.erase(*number);
       underWay_.insert(*number);
+      if (held) held_.insert(*number);
       events_.started(*number);
-      pool.start(*number, events_.numberOf(*number));
+      pool.start(*number, events_.numberOf(*number), held ? &gate_ : nullptr);
     }
   }
 
   void answered(WorkerPool::Done& done) {
     underWay_.erase(done.number);
+    held_.erase(done.number);
+    if (done.answer.heldBack) {
+      holdLapsed_ = true;
+      schedule_.putBack(done.number);
+      events_.notSent(done.number);
+      return;
+    }
     const bool final =
         schedule_.answered(done.number, done.answer.answer.status(), done.answer.retryAfter,
                            Clock::now(), static_cast<long long>(std::time(nullptr)));
@@ -95,8 +118,27 @@ class Run {
 
   BatchEnd abandon(WorkerPool& pool) {
     stopNew();
-    pool.cancel();
-    for (const std::size_t number : underWay_) events_.abandoned(number);
+    for (const std::size_t number : pool.cancel()) {
+      underWay_.erase(number);
+      schedule_.putBack(number);
+      events_.notSent(number);
+    }
+    // Cancelled, each lookup under way comes back at once; one that waited at the gate was
+    // never sent.
+    while (!underWay_.empty()) {
+      pollfd watched{pool.eventDescriptor(), POLLIN, 0};
+      static_cast<void>(poll(&watched, 1, watched.fd < 0 ? 50 : -1));
+      for (WorkerPool::Done& done : pool.takeDone()) {
+        underWay_.erase(done.number);
+        if (done.answer.heldBack) {
+          schedule_.putBack(done.number);
+          events_.notSent(done.number);
+        } else {
+          schedule_.abandon(done.number);
+          events_.abandoned(done.number);
+        }
+      }
+    }
     for (const std::size_t number : schedule_.waiting()) {
       events_.done(number, waitingAnswers_[number]);
     }
@@ -109,8 +151,12 @@ class Run {
   int workers_;
   BusySchedule schedule_;
   std::unordered_set<std::size_t> underWay_;
+  // Those under way that were started to wait at the gate, while it is closed.
+  std::unordered_set<std::size_t> held_;
+  bool holdLapsed_ = false;
   std::unordered_map<std::size_t, BatchAnswer> waitingAnswers_;
   bool stopped_ = false;
+  SendGate gate_;
 };
 
 }  // namespace

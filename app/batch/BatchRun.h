@@ -26,8 +26,16 @@ class BatchEvents {
   // Whether `number` may start now, `underWay` being under way: the front end's own bound (how
   // far the lookups may run ahead of its output).
   virtual bool mayStart(std::size_t /*number*/, int /*underWay*/) { return true; }
-  // A lookup is being sent.
+  // Whether answers that come now could be lost (an output that may yet fail has taken none).
+  // While so, one lookup sends at a time; those started beside it connect and wait, before
+  // their requests, at the run's send gate, which opens once this turns false and drops them
+  // unsent when the run stops.
+  virtual bool sendsHeld() { return false; }
+  // A lookup is starting; until its done() or abandoned(), it may still come back unsent.
   virtual void started(std::size_t /*number*/) {}
+  // A lookup started was dropped before its request went out: as if it had never started. It
+  // may start again later.
+  virtual void notSent(std::size_t /*number*/) {}
   // A number's final answer. False stops the run: no further lookup starts, those under way
   // are waited for.
   virtual bool done(std::size_t number, const BatchAnswer& answer) = 0;
@@ -52,7 +60,8 @@ enum class BatchEnd { Finished, Stopped, Abandoned };
 
 // Looks up `count` distinct numbers, up to `jobs` at once, each on a worker with its own
 // fetch from `makeFetch`; a busy service is left alone as it asks (BusySchedule). Every number
-// ends in one done() or, when stopped Now, one abandoned(); numbers not started get neither.
+// started ends in one done(), one notSent() or, when stopped Now, one abandoned(); numbers not
+// started get none.
 [[nodiscard]] BatchEnd runBatch(const Settings& settings, std::size_t count,
                                 const BatchOptions& options, const FetchMaker& makeFetch,
                                 BatchEvents& events);

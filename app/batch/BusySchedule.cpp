@@ -52,6 +52,12 @@ bool BusySchedule::answered(std::size_t number, int status, const Text& retryAft
 
 void BusySchedule::abandon(std::size_t /*number*/) { --underWay_; }
 
+void BusySchedule::putBack(std::size_t number) {
+  --underWay_;
+  --tries_[number];
+  fresh_.push_front(number);
+}
+
 void BusySchedule::stop() { stopped_ = true; }
 
 std::optional<BusySchedule::Clock::time_point> BusySchedule::wakeAt(Clock::time_point now) const {

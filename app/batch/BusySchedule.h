@@ -58,6 +58,9 @@ class BusySchedule {
                 long long unixNow);
   // A number that ends under way without its answer being taken (the run gave it up).
   void abandon(std::size_t number);
+  // A number under way whose request was never sent: it starts again, first in turn, as though
+  // it never had.
+  void putBack(std::size_t number);
 
   // No further lookup starts; those waiting to be sent again are done as they stand.
   void stop();

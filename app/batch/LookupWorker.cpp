@@ -53,6 +53,7 @@ class RecordingDocuments final : public AnswerDocumentFactory {
     return std::make_unique<RecordingDocument>(inner_.construct(), values_);
   }
   [[nodiscard]] const std::vector<Text>& values() const { return values_; }
+  bool prepareAhead() override { return inner_.prepareAhead(); }
 
  private:
   JsonAnswerDocumentFactory inner_;
@@ -67,16 +68,30 @@ class RecordingFetch final : public LookupFetch {
   FetchResult fetch(const Text& requestAddress, const Text& headerText) override {
     FetchResult result = inner_ ? inner_->fetch(requestAddress, headerText) : FetchResult();
     retryAfter_ = result.retryAfter;
+    heldBack_ = result.heldBack;
     return result;
+  }
+  void connectAhead(const Text& requestAddress) override {
+    if (inner_) inner_->connectAhead(requestAddress);
+  }
+  // Set before each lookup: what the last one's wait gave is forgotten.
+  void holdSendsAt(WebSendGate* gate) override {
+    heldBack_ = false;
+    if (inner_) inner_->holdSendsAt(gate);
+  }
+  void workWhileWaiting(std::function<bool()> step) override {
+    if (inner_) inner_->workWhileWaiting(std::move(step));
   }
   void cancel() override {
     if (inner_) inner_->cancel();
   }
   [[nodiscard]] const Text& retryAfter() const { return retryAfter_; }
+  [[nodiscard]] bool heldBack() const { return heldBack_; }
 
  private:
   std::unique_ptr<LookupFetch> inner_;
   Text retryAfter_;
+  bool heldBack_ = false;
 };
 
 }  // namespace
@@ -85,6 +100,9 @@ struct LookupWorker::Parts {
   Parts(const Settings& settings, std::unique_ptr<LookupFetch> inner)
       : fetch(std::move(inner)), services{view, fetch, decoding, documents} {
     fillConstantState(state, settings.appCode(), settings.baseAddress());
+    // The engines of the next Parse and query are set up while the answer is on its way,
+    // instead of after it.
+    fetch.workWhileWaiting([this] { return documents.prepareAhead(); });
   }
   ~Parts() { ReleaseAppState(state); }
   Parts(const Parts&) = delete;
@@ -103,11 +121,18 @@ LookupWorker::LookupWorker(const Settings& settings, std::unique_ptr<LookupFetch
 
 LookupWorker::~LookupWorker() = default;
 
-WorkerAnswer LookupWorker::lookUp(const std::string& typed) {
+WorkerAnswer LookupWorker::lookUp(const std::string& typed, WebSendGate* gate) {
   // The edit box holds GBK text; the same bytes go into the request.
   parts_->view.start(utf8ToGbk(typed));
+  parts_->fetch.holdSendsAt(gate);
   const QueryOutcome outcome = CardQuery(parts_->state, parts_->services);
-  return {BatchAnswer(outcome, parts_->documents.values()), parts_->fetch.retryAfter()};
+  const bool heldBack = gate != nullptr && parts_->fetch.heldBack();
+  parts_->fetch.holdSendsAt(nullptr);
+  return {BatchAnswer(outcome, parts_->documents.values()), parts_->fetch.retryAfter(), heldBack};
+}
+
+void LookupWorker::connectAhead() {
+  parts_->fetch.connectAhead(CardRequestAddress(parts_->state, Text()));
 }
 
 void LookupWorker::cancel() { parts_->fetch.cancel(); }

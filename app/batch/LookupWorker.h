@@ -19,6 +19,8 @@ using FetchMaker = std::function<std::unique_ptr<LookupFetch>()>;
 struct WorkerAnswer {
   BatchAnswer answer;
   Text retryAfter;
+  // The request waited at its send gate and never went out: as if the lookup never started.
+  bool heldBack = false;
 };
 
 // One worker's card query, as the window runs it: its own state, fetch and engines, all made
@@ -30,8 +32,11 @@ class LookupWorker {
   LookupWorker(const LookupWorker&) = delete;
   LookupWorker& operator=(const LookupWorker&) = delete;
 
-  // One paid query for the number as typed (UTF-8).
-  [[nodiscard]] WorkerAnswer lookUp(const std::string& typed);
+  // One paid query for the number as typed (UTF-8); once connected, its request waits at
+  // `gate`, when given, before it goes out.
+  [[nodiscard]] WorkerAnswer lookUp(const std::string& typed, WebSendGate* gate = nullptr);
+  // Opens ahead the connection the first lookup takes, sending nothing.
+  void connectAhead();
   // Ends a lookup under way as soon as it can, and every later one at once; any thread.
   void cancel();
 

@@ -26,10 +26,10 @@ WorkerPool::~WorkerPool() {
   if (event_ >= 0) close(event_);
 }
 
-void WorkerPool::start(std::size_t number, const std::string& typed) {
+void WorkerPool::start(std::size_t number, const std::string& typed, WebSendGate* gate) {
   {
     const std::lock_guard lock(mutex_);
-    tasks_.push_back({number, typed});
+    tasks_.push_back({number, typed, gate});
   }
   ready_.notify_one();
 }
@@ -41,16 +41,21 @@ std::deque<WorkerPool::Done> WorkerPool::takeDone() {
   return std::exchange(done_, {});
 }
 
-void WorkerPool::cancel() {
+std::vector<std::size_t> WorkerPool::cancel() {
   const std::lock_guard lock(mutex_);
   closing_ = true;
+  std::vector<std::size_t> untaken;
+  for (const Task& task : tasks_) untaken.push_back(task.number);
   tasks_.clear();
   for (LookupWorker* worker : workers_) worker->cancel();
   ready_.notify_all();
+  return untaken;
 }
 
 void WorkerPool::work(const Settings& settings, const FetchMaker& makeFetch) {
   LookupWorker worker(settings, makeFetch());
+  // The TCP handshake overlaps the rest of the start; later workers find it under way.
+  worker.connectAhead();
   std::unique_lock lock(mutex_);
   workers_.push_back(&worker);
   while (true) {
@@ -59,7 +64,7 @@ void WorkerPool::work(const Settings& settings, const FetchMaker& makeFetch) {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
-    WorkerAnswer answer = worker.lookUp(task.typed);
+    WorkerAnswer answer = worker.lookUp(task.typed, task.gate);
     lock.lock();
     done_.push_back({task.number, std::move(answer)});
     const std::uint64_t one = 1;

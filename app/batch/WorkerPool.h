@@ -13,7 +13,8 @@
 namespace idq {
 
 // N threads, each with a LookupWorker of its own; numbers in, answers out. Each answer is also
-// a count on the event descriptor, for a poll beside the run's other descriptors.
+// a count on the event descriptor, for a poll beside the run's other descriptors. Each worker
+// opens ahead the connection of its first lookup as it starts.
 class WorkerPool {
  public:
   struct Done {
@@ -29,15 +30,18 @@ class WorkerPool {
   // -1 when none could be made: then look for answers now and then.
   [[nodiscard]] int eventDescriptor() const { return event_; }
 
-  void start(std::size_t number, const std::string& typed);
+  // The number's request waits at `gate`, when given, once connected.
+  void start(std::size_t number, const std::string& typed, WebSendGate* gate = nullptr);
   [[nodiscard]] std::deque<Done> takeDone();
-  // Ends every lookup under way as soon as it can, and starts no other.
-  void cancel();
+  // Ends every lookup under way as soon as it can, and starts no other; gives the numbers that
+  // no worker had taken yet (they will give no answer).
+  [[nodiscard]] std::vector<std::size_t> cancel();
 
  private:
   struct Task {
     std::size_t number;
     std::string typed;
+    WebSendGate* gate;
   };
 
   void work(const Settings& settings, const FetchMaker& makeFetch);

@@ -88,7 +88,11 @@ void LazyLookupFetch::waitForModule() {
 
 FetchResult LazyLookupFetch::fetch(const Text& requestAddress, const Text& headerText) {
   waitForModule();
-  if (inner_) return inner_->fetch(requestAddress, headerText);
+  if (inner_) {
+    inner_->holdSendsAt(sendGate_);
+    inner_->workWhileWaiting(whileWaiting_);
+    return inner_->fetch(requestAddress, headerText);
+  }
   FetchResult result;
   // A failure's reason is in English, as libcurl gives its own.
   result.failure = Text(

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/query/QueryServices.h"
@@ -41,6 +42,9 @@ class LazyLookupFetch : public LookupFetch {
   void connectAhead(const Text& requestAddress) override;
   // Passed on to the inner fetch, now or once the module has loaded.
   void cancel() override;
+  // Passed on to the inner fetch with each fetch; called on the thread that fetches.
+  void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
+  void workWhileWaiting(std::function<bool()> step) override { whileWaiting_ = std::move(step); }
 
  private:
   void loadNow();
@@ -56,6 +60,8 @@ class LazyLookupFetch : public LookupFetch {
   std::mutex innerMutex_;
   std::unique_ptr<LookupFetch> inner_;
   bool cancelled_ = false;
+  WebSendGate* sendGate_ = nullptr;
+  std::function<bool()> whileWaiting_;
 };
 
 }  // namespace idq

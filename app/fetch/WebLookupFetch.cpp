@@ -73,6 +73,7 @@ KindAndLimit kindOf(WebFailure failure, const WebTimeouts& timeouts, std::size_t
     case WebFailure::CutAtLimit:
       return {FetchFailure::CutAtLimit, static_cast<long long>(bodyLimit)};
     case WebFailure::Cancelled:
+    case WebFailure::HeldBack:
       return {FetchFailure::Cancelled};
     case WebFailure::SetUp:
     case WebFailure::Other:
@@ -113,6 +114,8 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   parameters.failureKind = &failureKind;
   parameters.timeouts = timeouts_;
   parameters.cancel = &cancel_;
+  parameters.sendGate = sendGate_;
+  parameters.whileWaiting = whileWaiting_;
   Bytes body = WebRequest(requestAddress, parameters);
 
   KindAndLimit kind = kindOf(failureKind, timeouts_, kBodyLimit);
@@ -129,6 +132,7 @@ FetchResult WebLookupFetch::fetch(const Text& requestAddress, const Text& header
   result.retryAfter = headerValue(answerHeaders, "Retry-After");
   result.failureKind = kind.kind;
   result.failureLimit = kind.limit;
+  result.heldBack = failureKind == WebFailure::HeldBack;
   return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 #include "app/query/QueryServices.h"
 #include "web/WebRequest.h"
@@ -26,10 +28,14 @@ class WebLookupFetch : public LookupFetch {
   // less than 10 s ago (see ConnectWebAhead).
   void connectAhead(const Text& requestAddress) override;
   void cancel() override { cancel_.cancel(); }
+  void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
+  void workWhileWaiting(std::function<bool()> step) override { whileWaiting_ = std::move(step); }
 
  private:
   WebTimeouts timeouts_;
   WebCancel cancel_;
+  WebSendGate* sendGate_ = nullptr;
+  std::function<bool()> whileWaiting_;
 };
 
 }  // namespace idq

@@ -138,27 +138,25 @@ class Batch final : public BatchEvents {
 
   std::string numberOf(std::size_t number) override { return inputs_[entryOf(number)].number; }
 
-  // Until a block has reached standard output, one lookup at a time: where it cannot be
-  // written (a full disk), no more than one paid answer is lost. After that, only so many
-  // answers wait behind a slow lookup.
+  // Only so many answers wait behind a slow lookup.
   bool mayStart(std::size_t /*number*/, int underWay) override {
-    // Into a file, with a journal, nothing paid can be lost to a failing output.
-    if (options_.journal != nullptr && !results_.empty()) return true;
-    if (!output_.written()) return underWay == 0;
+    if (outputLosesNothing()) return true;
     return held_ + static_cast<std::size_t>(underWay) <
            static_cast<std::size_t>(kRunAheadPerJob) * static_cast<std::size_t>(options_.jobs);
   }
 
-  void started(std::size_t number) override {
-    const std::size_t distinct = toLookUp_[number];
-    // A number the query does not send is looked up all the same, but costs nothing.
-    if (!sent_[distinct] && CardQuerySends(utf8ToGbk(numberOf(number)))) ++counts_.sent;
-    sent_[distinct] = true;
-    ++underWay_;
-  }
+  // Until a block has reached standard output, one request at a time: where it cannot be
+  // written (a full disk), no more than one paid answer is lost. The other jobs connect
+  // meanwhile and send once it is written.
+  bool sendsHeld() override { return !outputLosesNothing() && !output_.written(); }
+
+  void started(std::size_t /*number*/) override { ++underWay_; }
+
+  void notSent(std::size_t /*number*/) override { --underWay_; }
 
   bool done(std::size_t number, const BatchAnswer& answer) override {
     --underWay_;
+    countSent(number);
     if (answer.status() != 0) {
       ++counts_.answered;
       kept_[toLookUp_[number]] = Kept::Answered;
@@ -209,12 +207,25 @@ class Batch final : public BatchEvents {
     return StopRequest::AfterThoseUnderWay;
   }
 
-  void abandoned(std::size_t /*number*/) override {
+  void abandoned(std::size_t number) override {
     --underWay_;
+    countSent(number);
     ++counts_.abandoned;
   }
 
  private:
+  // Into a file, with a journal, nothing paid can be lost to a failing output.
+  [[nodiscard]] bool outputLosesNothing() const {
+    return options_.journal != nullptr && !results_.empty();
+  }
+
+  void countSent(std::size_t number) {
+    const std::size_t distinct = toLookUp_[number];
+    // A number the query does not send is looked up all the same, but costs nothing.
+    if (!sent_[distinct] && CardQuerySends(utf8ToGbk(numberOf(number)))) ++counts_.sent;
+    sent_[distinct] = true;
+  }
+
   void markDelivered(std::uint32_t distinct) {
     if (kept_[distinct] == Kept::Answered) kept_[distinct] = Kept::Delivered;
   }

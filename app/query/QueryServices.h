@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include "text/Bytes.h"
 #include "text/Text.h"
+#include "web/WebSendGate.h"
 
 namespace idq {
 
@@ -117,6 +119,8 @@ struct FetchResult {
   // The limit the exchange ran into: milliseconds for a time-out, bytes for an answer cut;
   // else 0.
   long long failureLimit = 0;
+  // The request waited at its send gate and never went out: nothing was asked, nothing paid.
+  bool heldBack = false;
 };
 
 // The kind of the result's failure: its own, Other for a failure without one, None when it did
@@ -136,6 +140,12 @@ class LookupFetch {
   // Opens ahead, on the thread that will fetch, the connection that a fetch of an address with
   // the same scheme, host and port would open, sending nothing; it may do nothing at all.
   virtual void connectAhead([[maybe_unused]] const Text& requestAddress) {}
+  // The fetches from now on wait at `gate`, once connected, before the request goes out; null:
+  // they go at once. A fetch that cannot wait ignores it.
+  virtual void holdSendsAt([[maybe_unused]] WebSendGate* gate) {}
+  // While a fetch from now on awaits its answer, `step` is called on its thread, one short step
+  // of other work at a time, until it gives false; empty: none. A fetch may never call it.
+  virtual void workWhileWaiting([[maybe_unused]] std::function<bool()> step) {}
   // The program is closing: ends a fetch under way on another thread as soon as it can, and
   // every later fetch at once, each as a failure. Any thread may call it.
   virtual void cancel() {}

@@ -10,6 +10,9 @@
 // 3 for one number, 202, 52, 27 and 15 for 200 at 1, 4, 8 and 16; a loop of 20 processes, each
 // on a connection of its own, 20 times 3. Each run reports its
 // time in RTTs, that over its floor, and the connections it opened through the link.
+//
+// IDQ_BASELINE_LOOKUP may name another idcard-lookup (an earlier build, say): its runs for one
+// number and for the 200 take turns with the others in the same session, as "baseline" rows.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -192,9 +195,12 @@ void oneRunEach(benchmark::internal::Benchmark* benchmark) {
   benchmark->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
+void lookupOneNumber(benchmark::State& state, const std::string& program, const std::string& name) {
+  timeRuns(state, name + ", 1 number", floorRtts(1, 1), {program, Scene::get().number()});
+}
+
 void BM_LookupOneNumber(benchmark::State& state) {
-  timeRuns(state, "idcard-lookup, 1 number", floorRtts(1, 1),
-           {IDQ_LOOKUP_PATH, Scene::get().number()});
+  lookupOneNumber(state, IDQ_LOOKUP_PATH, "idcard-lookup");
 }
 BENCHMARK(BM_LookupOneNumber)->Apply(oneRunEach);
 
@@ -204,13 +210,35 @@ void BM_CurlOneNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlOneNumber)->Apply(oneRunEach);
 
-void BM_LookupNumbers(benchmark::State& state) {
+void lookupNumbers(benchmark::State& state, const std::string& program, const std::string& name) {
   const int jobs = static_cast<int>(state.range(0));
-  timeRuns(state, "idcard-lookup, 200 numbers, --jobs " + std::to_string(jobs),
-           floorRtts(kNumbers, jobs), {IDQ_LOOKUP_PATH, "--jobs", std::to_string(jobs), "-"},
-           Scene::get().numbersFile());
+  timeRuns(state, name + ", 200 numbers, --jobs " + std::to_string(jobs), floorRtts(kNumbers, jobs),
+           {program, "--jobs", std::to_string(jobs), "-"}, Scene::get().numbersFile());
+}
+
+void BM_LookupNumbers(benchmark::State& state) {
+  lookupNumbers(state, IDQ_LOOKUP_PATH, "idcard-lookup");
 }
 BENCHMARK(BM_LookupNumbers)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Apply(oneRunEach);
+
+// The same runs of the baseline program, when one is named.
+void registerBaseline() {
+  const char* baseline = std::getenv("IDQ_BASELINE_LOOKUP");
+  if (baseline == nullptr || *baseline == '\0') return;
+  const std::string program = baseline;
+  benchmark::RegisterBenchmark("BM_BaselineLookupOneNumber", [program](benchmark::State& state) {
+    lookupOneNumber(state, program, "baseline idcard-lookup");
+  })->Apply(oneRunEach);
+  benchmark::RegisterBenchmark("BM_BaselineLookupNumbers",
+                               [program](benchmark::State& state) {
+                                 lookupNumbers(state, program, "baseline idcard-lookup");
+                               })
+      ->Arg(1)
+      ->Arg(4)
+      ->Arg(8)
+      ->Arg(16)
+      ->Apply(oneRunEach);
+}
 
 void BM_CurlParallelNumbers(benchmark::State& state) {
   timeRuns(state, "curl -Z --parallel-max 8, 200 numbers", floorRtts(kNumbers, 8),
@@ -283,6 +311,7 @@ int main(int argc, char** argv) {
   std::vector<char*> arguments = {argv[0], interleave.data(), repetitions.data()};
   arguments.insert(arguments.end(), argv + 1, argv + argc);
   int count = static_cast<int>(arguments.size());
+  registerBaseline();
   benchmark::Initialize(&count, arguments.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

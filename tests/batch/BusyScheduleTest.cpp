@@ -150,5 +150,25 @@ TEST(BusyScheduleTest, WakesWhenTheQuietEndsAndNotBefore) {
   EXPECT_EQ(schedule.waiting(), std::vector<std::size_t>{0});
 }
 
+// A number put back unsent starts again first, its try not counted: a busy answer after it
+// is still sent again kMaxTries - 1 times.
+TEST(BusyScheduleTest, StartsANumberPutBackFirstAndCountsNoTryForIt) {
+  BusySchedule schedule(3, 2);
+  const Clock::time_point start{};
+  ASSERT_EQ(schedule.next(start), std::optional<std::size_t>(0));
+  ASSERT_EQ(schedule.next(start), std::optional<std::size_t>(1));
+  schedule.putBack(1);
+  EXPECT_EQ(schedule.underWay(), 1);
+  EXPECT_EQ(schedule.tries(1), 0);
+  ASSERT_EQ(schedule.next(start), std::optional<std::size_t>(1));
+  EXPECT_TRUE(schedule.answered(0, 200, Text(), start, kNow));
+  ASSERT_EQ(schedule.next(start), std::optional<std::size_t>(2));
+  EXPECT_FALSE(schedule.answered(1, 503, Text("0"), start, kNow));
+  EXPECT_TRUE(schedule.answered(2, 200, Text(), start, kNow));
+  ASSERT_EQ(schedule.next(start), std::optional<std::size_t>(1));
+  EXPECT_EQ(schedule.tries(1), 2);
+  EXPECT_FALSE(schedule.finished());
+}
+
 }  // namespace
 }  // namespace idq

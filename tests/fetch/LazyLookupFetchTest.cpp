@@ -11,6 +11,7 @@
 
 #include "app/fetch/LazyLookupFetch.h"
 #include "tests/kit/LoopbackServer.h"
+#include "tests/kit/WaitOrFail.h"
 #include "text/TextOps.h"
 
 namespace idq {
@@ -96,6 +97,55 @@ TEST(LazyLookupFetchTest, TheModulesFetchConnectsAheadOfItsLookup) {
   EXPECT_EQ(result.body, Bytes(std::string_view("{}")));
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.connectionCount(), 1);
+}
+
+// A gate that gives the same verdict at once.
+class FixedGate final : public WebSendGate {
+ public:
+  explicit FixedGate(Verdict verdict) : verdict_(verdict) {}
+  Verdict awaitSend(std::chrono::steady_clock::time_point /*deadline*/) override {
+    return verdict_;
+  }
+
+ private:
+  Verdict verdict_;
+};
+
+// The module's fetch holds its request at the program's gate, and works the program's steps
+// while the answer is on its way.
+TEST(LazyLookupFetchTest, TheModulesFetchWaitsAtTheGateItIsGiven) {
+  const struct {
+    const char* name;
+    WebSendGate::Verdict verdict;
+    bool heldBack;
+    std::size_t requests;
+  } rows[] = {
+      {"let go", WebSendGate::Verdict::Send, false, 1},
+      {"dropped", WebSendGate::Verdict::Drop, true, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kit::LoopbackServer server([](const std::string&) {
+      // The answer takes a while, as a distant one does.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return kit::okReply("{}");
+    });
+    LazyLookupFetch fetch({"../../app/idq-fetch.so"});
+    ASSERT_FALSE(fetch.locate().empty()) << "the module is not built";
+    FixedGate gate(row.verdict);
+    int steps = 0;
+    fetch.holdSendsAt(&gate);
+    fetch.workWhileWaiting([&steps] { return ++steps < 3; });
+    const FetchResult result =
+        fetch.fetch(Text(server.url("/IDcard?cardno=1")),
+                    Text("Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e"));
+    EXPECT_EQ(result.heldBack, row.heldBack);
+    EXPECT_EQ(server.requests().size(), row.requests);
+    // Dropped at once, the connection may end before the server has counted it.
+    kit::waitFor([&] { return server.connectionCount() == 1; }, std::chrono::seconds(5),
+                 "the connection");
+    EXPECT_EQ(steps, row.requests > 0 ? 3 : 0) << "steps only while an answer is awaited";
+  }
 }
 
 }  // namespace

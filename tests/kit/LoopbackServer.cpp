@@ -146,6 +146,12 @@ std::string LoopbackServer::url(const std::string& path) const {
   return std::string(tls_ ? "https" : "http") + "://" + host + ":" + std::to_string(port_) + path;
 }
 
+void LoopbackServer::closeSilentConnections() {
+  const std::lock_guard lock(mutex_);
+  // Its serving thread sees the end and closes it.
+  for (const int socket : silent_) shutdown(socket, SHUT_RDWR);
+}
+
 std::vector<std::string> LoopbackServer::requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return requests_;
@@ -162,8 +168,17 @@ void LoopbackServer::run() {
     const int on = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ++connections_;
+    {
+      const std::lock_guard lock(mutex_);
+      silent_.push_back(socket);
+    }
     const auto serveAndClose = [this, socket] {
       serve(socket);
+      {
+        // Out of the list before the number can stand for another socket.
+        const std::lock_guard lock(mutex_);
+        std::erase(silent_, socket);
+      }
       close(socket);
     };
     if (serving_ == Serving::Concurrently) {
@@ -232,6 +247,7 @@ void LoopbackServer::serve(int socket) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
+      std::erase(silent_, socket);
     }
     const Reply reply = handler_(request);
     if (reply.then == Reply::Then::Hold) {

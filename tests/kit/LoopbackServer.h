@@ -80,6 +80,9 @@ class LoopbackServer {
   [[nodiscard]] std::string url(const std::string& path) const;
   [[nodiscard]] std::vector<std::string> requests() const;
   [[nodiscard]] int connectionCount() const { return connections_.load(); }
+  // Closes every connection accepted on which no request has come yet, as a
+  // service drops one left idle; a handler may call it.
+  void closeSilentConnections();
 
  private:
   struct Tls;
@@ -96,6 +99,8 @@ class LoopbackServer {
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  // The sockets of connections that have sent no request yet.
+  std::vector<int> silent_;
   std::thread thread_;
   // The connections served concurrently; only the accepting thread adds to it.
   std::vector<std::thread> connectionThreads_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/fetch/WebLookupFetch.h"
@@ -68,6 +69,65 @@ TEST_F(LookupProgramTest, KeepsInputOrderWithJobs) {
   const std::vector<std::string> asked = numbersAsked(server);
   ASSERT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked[0], numbers[0]);
+}
+
+// While the first lookup runs alone, the other jobs connect, but none of their requests goes
+// out before the first block is written. A waiting connection that the service drops is left
+// for a fresh one; one that waits longer than a request may be held goes back unsent and is
+// started again. Every number is asked once.
+TEST_F(LookupProgramTest, OtherJobsSendOnlyOnceTheFirstBlockIsWritten) {
+  const struct {
+    const char* name;
+    bool dropWaiting;
+    std::chrono::milliseconds firstAnswerAfter;
+    // -1: as many as it takes.
+    int freshConnections;
+  } rows[] = {
+      {"waiting connections kept", false, 0ms, 0},
+      {"waiting connections dropped", true, 0ms, 3},
+      {"the first answer slower than a request is held", false, 2500ms, -1},
+  };
+  const std::vector<std::string> numbers = distinctNumbers(4);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::atomic<int> othersWhileFirst{-1};
+    std::atomic<int> connectionsAfterFirst{0};
+    std::atomic<int> beforeFirstBlock{0};
+    kit::LoopbackServer* self = nullptr;
+    kit::LoopbackServer server(
+        [&](const std::string& request) {
+          const std::string number = cardNumberOf(request);
+          if (number == numbers[0]) {
+            kit::waitFor([&] { return self->connectionCount() >= 4; }, 10s,
+                         "the other jobs' connections");
+            othersWhileFirst = static_cast<int>(self->requests().size()) - 1;
+            if (row.dropWaiting) self->closeSilentConnections();
+            std::this_thread::sleep_for(row.firstAnswerAfter);
+            connectionsAfterFirst = self->connectionCount();
+          } else if (printedNumbers(kit::readFile(folder_.filePath("out"))).empty()) {
+            ++beforeFirstBlock;
+          }
+          return kit::Reply{answerFor(number)};
+        },
+        kit::LoopbackServer::Serving::Concurrently);
+    self = &server;
+    writeSettings(kCode, server.url(""));
+    std::vector<std::string> arguments = {"--json", "--any", "--jobs", "4"};
+    arguments.insert(arguments.end(), numbers.begin(), numbers.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(printedNumbers(outcome.out), numbers);
+    EXPECT_EQ(othersWhileFirst, 0);
+    EXPECT_EQ(beforeFirstBlock, 0);
+    std::vector<std::string> asked = numbersAsked(server);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, numbers);
+    if (row.freshConnections >= 0) {
+      EXPECT_EQ(server.connectionCount() - connectionsAfterFirst, row.freshConnections);
+    }
+    EXPECT_NE(outcome.err.find("4 distinct, 4 sent, 4 answered, 0 lost"), std::string::npos)
+        << outcome.err;
+  }
 }
 
 TEST_F(LookupProgramTest, LooksUpARepeatedNumberOnce) {

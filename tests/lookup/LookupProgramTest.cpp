@@ -1,4 +1,5 @@
 // The real idcard-lookup, one number and one rule at a time.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -302,10 +303,18 @@ TEST_F(LookupProgramTest, NoServiceFailsEveryNumberWithoutTheNotice) {
 }
 
 // Standard output on a full disk or closed: the first failed write ends the run, said in one
-// line, and no lookup follows it.
+// line, and no lookup follows it; the other jobs, connected meanwhile, send nothing.
 TEST_F(LookupProgramTest, StopsAtTheFirstFailedWrite) {
+  std::atomic<int> connectionsBefore{0};
+  kit::LoopbackServer* self = nullptr;
   kit::LoopbackServer server(
-      [](const std::string&) { return kit::okReply("{\"result\":{\"cardNo\":\"x\"}}"); });
+      [&](const std::string&) {
+        kit::waitFor([&] { return self->connectionCount() - connectionsBefore >= 3; }, 10s,
+                     "the other jobs' connections");
+        return kit::okReply("{\"result\":{\"cardNo\":\"x\"}}");
+      },
+      kit::LoopbackServer::Serving::Concurrently);
+  self = &server;
   writeSettings(kCode, "http://127.0.0.1:" + std::to_string(server.port()));
   const struct {
     const char* name;
@@ -321,6 +330,7 @@ TEST_F(LookupProgramTest, StopsAtTheFirstFailedWrite) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     for (const char* form : {"--json", "--any"}) {
+      connectionsBefore = server.connectionCount();
       const Outcome outcome =
           runTo(commandLine({form, "--jobs", "4", kBeijing, kShenzhen, kDongcheng1949}, nullptr,
                             row.redirection),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "text/Bytes.h"
@@ -26,6 +27,8 @@ struct TransferTarget {
   std::size_t bodyLimit = Bytes::kMaxLength;
   WebTimeouts timeouts;
   WebCancel* cancel = nullptr;
+  WebSendGate* sendGate = nullptr;
+  std::function<bool()> whileWaiting;
 };
 
 struct TransferAnswer {

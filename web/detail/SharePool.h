@@ -12,6 +12,9 @@ void SetIdleShareLimit(int count);
 
 struct Share;
 
+// The local port a socket is bound to; -1 when it has none.
+[[nodiscard]] int LocalPortOf(curl_socket_t socket);
+
 // Whether an idle share keeps a connection to the key that still stands: not closed by its
 // peer, and nothing received on it unasked.
 [[nodiscard]] bool HasKeptConnection(const ConnectionKey& key);
@@ -35,6 +38,8 @@ class ShareLease {
   // Whether the kept connection from this local port has received something unasked (its
   // peer's close, as a TLS alert that libcurl's own check takes for life).
   [[nodiscard]] bool keptConnectionSpoke(int localPort) const;
+  // The socket of the kept connection from this local port; CURL_SOCKET_BAD without one.
+  [[nodiscard]] curl_socket_t keptSocket(int localPort) const;
 
  private:
   Share* share_ = nullptr;
