@@ -203,7 +203,12 @@ std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {
-  return tableFormatOf(path) == TableFormat::Csv ? writeCsv(path, rows) : writeXlsx(path, rows);
+  // The writer refuses a row past the sheet's grid, and then leaves the target as it was.
+  TableWriter writer(path, tableFormatOf(path));
+  for (const std::vector<Cell>& row : rows) {
+    if (!writer.add(row)) return false;
+  }
+  return writer.finish();
 }
 
 }  // namespace idq

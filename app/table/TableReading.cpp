@@ -9,12 +9,10 @@
 
 #include "app/table/CsvReader.h"
 #include "app/table/SheetChoice.h"
+#include "app/table/SheetFormats.h"
 #include "app/table/Table.h"
 #include "app/table/TableLimits.h"
 #include "app/table/TextDecoding.h"
-#include "app/table/XlsReader.h"
-#include "app/table/XlsxPackage.h"
-#include "app/table/XlsxReader.h"
 
 namespace idq {
 namespace {
@@ -86,13 +84,10 @@ TableRead readTableBytes(std::string bytes, const std::string& sheet) {
   const TableKind kind = kindOf(bytes);
   if (bytes.size() > table::kMaxInputBytes) return failed(kind, TableFault::TooLarge);
   switch (kind) {
-    case TableKind::Xlsx: {
-      const table::XlsxPackage package = table::XlsxPackage::openBytes(bytes);
-      if (!package.isOpen()) return failed(kind, TableFault::NotATable);
-      return table::readXlsx(package, sheet);
-    }
+    case TableKind::Xlsx:
+      return table::sheetFormats().readXlsxBytes(bytes, sheet);
     case TableKind::Xls:
-      return table::readXlsBytes(bytes, sheet);
+      return table::sheetFormats().readXlsBytes(bytes, sheet);
     case TableKind::Text:
       break;
   }
@@ -117,13 +112,10 @@ TableRead readTableFile(const std::string& path, const std::string& sheet) {
   if (static_cast<std::uint64_t>(status.st_size) > table::kMaxInputBytes)
     return failed(kind, TableFault::TooLarge);
   switch (kind) {
-    case TableKind::Xlsx: {
-      const table::XlsxPackage package = table::XlsxPackage::openFile(path);
-      if (!package.isOpen()) return failed(kind, TableFault::NotATable);
-      return table::readXlsx(package, sheet);
-    }
+    case TableKind::Xlsx:
+      return table::sheetFormats().readXlsxFile(path, sheet);
     case TableKind::Xls:
-      return table::readXlsFile(path, sheet);
+      return table::sheetFormats().readXlsFile(path, sheet);
     case TableKind::Text:
       break;
   }
