@@ -110,8 +110,9 @@ AddedCells resultCellsOf(const std::vector<RowResult>& results, const MessageCat
 // Hands every row to a writer of the file `path` names, each dropped once written.
 template <typename Source>
 bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& column,
-                   const std::vector<Cell>& headings, const AddedCells& addedCells) {
-  TableWriter writer(path, tableFormatOf(path));
+                   const std::vector<Cell>& headings, const AddedCells& addedCells,
+                   Durability durability) {
+  TableWriter writer(path, tableFormatOf(path), durability);
   return handRowsWithColumns(table, column, headings, addedCells,
                              [&writer](std::vector<Cell>& row) { return writer.add(row); }) &&
          writer.finish();
@@ -124,8 +125,9 @@ TableFormat tableFormatOf(const std::string& path) {
 }
 
 bool writeRowsWithColumns(const std::string& path, Table table, const NumberColumn& column,
-                          const std::vector<Cell>& headings, const AddedCells& addedCells) {
-  return writeRowsFrom(path, table, column, headings, addedCells);
+                          const std::vector<Cell>& headings, const AddedCells& addedCells,
+                          Durability durability) {
+  return writeRowsFrom(path, table, column, headings, addedCells, durability);
 }
 
 std::vector<Cell> resultHeadings(const MessageCatalogue& words) {
@@ -158,7 +160,9 @@ std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn
 
 bool writeResultRows(const std::string& path, const Table& table, const NumberColumn& column,
                      const std::vector<RowResult>& results, const MessageCatalogue& words) {
-  return writeRowsFrom(path, table, column, resultHeadings(words), resultCellsOf(results, words));
+  // Paid answers: the journal that holds them goes once they are written.
+  return writeRowsFrom(path, table, column, resultHeadings(words), resultCellsOf(results, words),
+                       Durability::OnDisk);
 }
 
 std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
@@ -169,8 +173,10 @@ std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
 
 std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number, int today,
                              const std::string& note, const MessageCatalogue& words) {
-  const auto yesNo = [&words](bool yes) {
-    return textCell(words.text(yes ? MessageId::CellYes : MessageId::CellNo));
+  // A cell's word has no marks to fill, and a list makes millions of them.
+  const auto wordCell = [&words](MessageId id) { return textCell(std::string(words.words(id))); };
+  const auto yesNo = [&wordCell](bool yes) {
+    return wordCell(yes ? MessageId::CellYes : MessageId::CellNo);
   };
   std::vector<Cell> cells;
   cells.reserve(std::size(kCheckHeadings));
@@ -180,18 +186,19 @@ std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number
   Cell age;
   if (check.birthday.size() == 10) {
     // YYYY-MM-DD as YYYYMMDD: the difference of two such dates, in ten thousands, is the age.
-    const std::string digits =
-        check.birthday.substr(0, 4) + check.birthday.substr(5, 2) + check.birthday.substr(8, 2);
-    const int years = (today - std::stoi(digits)) / 10000;
+    int birth = 0;
+    for (const char c : check.birthday) {
+      if (c != '-') birth = birth * 10 + (c - '0');
+    }
+    const int years = (today - birth) / 10000;
     age.kind = CellKind::Number;
     age.number = years;
     age.text = std::to_string(years);
   }
   cells.push_back(std::move(age));
-  cells.push_back(check.digits == 0
-                      ? Cell()
-                      : textCell(words.text(check.sex == Sex::Male ? MessageId::CellMale
-                                                                   : MessageId::CellFemale)));
+  cells.push_back(check.digits == 0 ? Cell()
+                                    : wordCell(check.sex == Sex::Male ? MessageId::CellMale
+                                                                      : MessageId::CellFemale));
   std::string eighteen = check.eighteenDigits;
   if (check.digits == 18 && check.checkRight) {
     eighteen = number;

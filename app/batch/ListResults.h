@@ -53,14 +53,14 @@ struct RowResult {
 // widest row), and columns added at the right: `headings` head them, in the first row (the
 // table's header when it has one, else a row of its own), and `addedCells(i)` gives the cells
 // of the i-th row below the header, called in row order; written to `path` as writeResults
-// writes rows. Each row is made, written and dropped in turn, its cells moved out of `table`
-// (a caller done with it hands it over), so neither table is ever held whole. False on
-// failure, with nothing half-written left.
+// writes rows, but `durability` as the caller asks. Each row is made, written and dropped in
+// turn, its cells moved out of `table` (a caller done with it hands it over), so neither table
+// is ever held whole. False on failure, with nothing half-written left.
 using AddedCells = std::function<std::vector<Cell>(std::size_t)>;
 [[nodiscard]] bool writeRowsWithColumns(const std::string& path, Table table,
                                         const NumberColumn& column,
                                         const std::vector<Cell>& headings,
-                                        const AddedCells& addedCells);
+                                        const AddedCells& addedCells, Durability durability);
 
 // The headings of the columns a check of the numbers adds, in the catalogue's language: valid,
 // check character right, birthday, age, sex, 18-digit form, note.

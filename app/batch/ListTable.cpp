@@ -11,13 +11,6 @@ const Cell& cellAt(const std::vector<Cell>& row, int column) {
   return column >= 0 && static_cast<std::size_t>(column) < row.size() ? row[column] : kEmpty;
 }
 
-// A cell that looks like a card number: of the form, or a number the spreadsheet cut.
-bool looksLikeCardNumber(const Cell& cell) {
-  const CellNumber read = cellNumber(cell);
-  if (read.fault == NumberFault::InexactNumber) return true;
-  return read.fault == NumberFault::None && hasCardForm(read.number);
-}
-
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -115,6 +108,7 @@ NumberColumn findNumberColumn(const Table& table, const std::string& given) {
 std::vector<ListRow> listRows(const Table& table, const NumberColumn& column) {
   std::vector<ListRow> rows;
   if (column.column < 0) return rows;
+  rows.reserve(table.rows.size());
   for (std::size_t i = column.header ? 1 : 0; i < table.rows.size(); ++i) {
     rows.push_back({i + 1, cellNumber(cellAt(table.rows[i], column.column))});
   }

@@ -216,7 +216,9 @@ int runTableCheck(TableInput table, const std::string& outputPath, OutputForm fo
         return checkCells(check, input.number, today,
                           words.rowNote(input.cleaning, words.refusal(check.fault), 0),
                           words.catalogue());
-      });
+      },
+      // Nothing was paid for and no journal is kept: the check is made again at no cost.
+      Durability::Written);
   if (!written) {
     output.say(words.text(MessageId::OutputNotWritten, {outputPath}));
     return kExitLookupFailed;

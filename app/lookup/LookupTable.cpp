@@ -87,13 +87,14 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
                                  ? input.table.rows.front()[input.column.column].text
                                  : std::string();
   say(words.text(MessageId::ColumnChosen, {columnLetter(input.column.column), header}));
-  for (const ListRow& row : listRows(input.table, input.column)) {
-    LookupInput entry;
-    entry.number = listNumber(row.number);
+  std::vector<ListRow> rows = listRows(input.table, input.column);
+  input.inputs.reserve(rows.size());
+  for (ListRow& row : rows) {
+    LookupInput& entry = input.inputs.emplace_back();
     entry.row = row.row;
     entry.cleaning = row.number.cleaning;
     entry.cellFault = row.number.fault;
-    input.inputs.push_back(std::move(entry));
+    entry.number = listNumber(std::move(row.number));
   }
   return true;
 }

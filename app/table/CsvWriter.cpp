@@ -46,7 +46,7 @@ void appendRow(std::string& out, const std::vector<Cell>& row, char separator) {
 // The text goes out a piece at a time, so a long list is never held twice.
 class CsvSink final : public table::TableSink {
  public:
-  explicit CsvSink(const std::string& path) : file_(path) {
+  CsvSink(const std::string& path, Durability durability) : file_(path), durability_(durability) {
     piece_.reserve(kPiece + 4096);
     piece_ = "\xEF\xBB\xBF";
   }
@@ -61,19 +61,20 @@ class CsvSink final : public table::TableSink {
     return written;
   }
 
-  bool finish() override { return file_.write(piece_) && file_.commit(); }
+  bool finish() override { return file_.write(piece_) && file_.commit(durability_); }
 
  private:
   static constexpr std::size_t kPiece = 1 << 20;
 
   table::FileReplacement file_;
+  Durability durability_;
   std::string piece_;
 };
 
 }  // namespace
 
-std::unique_ptr<table::TableSink> table::csvSink(const std::string& path) {
-  auto sink = std::make_unique<CsvSink>(path);
+std::unique_ptr<table::TableSink> table::csvSink(const std::string& path, Durability durability) {
+  auto sink = std::make_unique<CsvSink>(path, durability);
   if (!sink->isOpen()) return nullptr;
   return sink;
 }

@@ -5,8 +5,8 @@
 
 namespace idq {
 
-TableWriter::TableWriter(const std::string& path, TableFormat format)
-    : sink_(format == TableFormat::Csv ? table::csvSink(path)
+TableWriter::TableWriter(const std::string& path, TableFormat format, Durability durability)
+    : sink_(format == TableFormat::Csv ? table::csvSink(path, durability)
                                        : table::sheetFormats().xlsxSink(path)),
       failed_(sink_ == nullptr) {}
 
