@@ -84,9 +84,7 @@ bool handRowsWithColumns(Source& table, const NumberColumn& column,
     cells.clear();
     appendRow(cells, table.rows[i]);
     cells.resize(width);
-    std::vector<Cell> added = addedCells(i - first);
-    cells.insert(cells.end(), std::make_move_iterator(added.begin()),
-                 std::make_move_iterator(added.end()));
+    addedCells(i - first, cells);
     if (!take(cells)) return false;
   }
   return true;
@@ -101,9 +99,11 @@ std::function<bool(std::vector<Cell>&)> gatherInto(std::vector<std::vector<Cell>
 }
 
 AddedCells resultCellsOf(const std::vector<RowResult>& results, const MessageCatalogue& words) {
-  return [&results, &words](std::size_t i) {
+  return [&results, &words](std::size_t i, std::vector<Cell>& cells) {
     static const RowResult kNotYet;
-    return resultCells(i < results.size() ? results[i] : kNotYet, words);
+    std::vector<Cell> added = resultCells(i < results.size() ? results[i] : kNotYet, words);
+    cells.insert(cells.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
   };
 }
 
@@ -171,15 +171,13 @@ std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
   return headings;
 }
 
-std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number, int today,
-                             const std::string& note, const MessageCatalogue& words) {
+void appendCheckCells(const NumberCheck& check, const std::string& number, int today,
+                      std::string note, const MessageCatalogue& words, std::vector<Cell>& cells) {
   // A cell's word has no marks to fill, and a list makes millions of them.
   const auto wordCell = [&words](MessageId id) { return textCell(std::string(words.words(id))); };
   const auto yesNo = [&wordCell](bool yes) {
     return wordCell(yes ? MessageId::CellYes : MessageId::CellNo);
   };
-  std::vector<Cell> cells;
-  cells.reserve(std::size(kCheckHeadings));
   cells.push_back(yesNo(check.valid));
   cells.push_back(check.digits == 18 ? yesNo(check.checkRight) : Cell());
   cells.push_back(textCell(check.birthday));
@@ -205,8 +203,7 @@ std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number
     if (eighteen.back() == 'x') eighteen.back() = 'X';
   }
   cells.push_back(textCell(std::move(eighteen)));
-  cells.push_back(textCell(note));
-  return cells;
+  cells.push_back(textCell(std::move(note)));
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {

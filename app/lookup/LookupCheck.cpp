@@ -201,21 +201,26 @@ int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const Loo
 
 int runTableCheck(TableInput table, const std::string& outputPath, OutputForm form,
                   const LookupWords& words, std::FILE* out, std::FILE* err) {
-  if (outputPath.empty()) return runChecks(table.inputs, form, words, out, err);
-  RunOutput output(out, err, table.inputs.size());
+  if (outputPath.empty()) return runChecks(tableInputs(table), form, words, out, err);
+  const std::size_t first = table.column.header ? 1 : 0;
+  const std::size_t rows = table.table.rows.size();
+  RunOutput output(out, err, rows > first ? rows - first : 0);
   const int today = todayYmd();
   CheckTally tally;
-  const std::vector<LookupInput>& inputs = table.inputs;
+  const auto column = static_cast<std::size_t>(table.column.column);
+  // Each row's number is read from its cell as the row is written: the table is never held
+  // twice.
   const bool written = writeRowsWithColumns(
       outputPath, std::move(table.table), table.column, checkHeadings(words.catalogue()),
-      [&](std::size_t index) -> std::vector<Cell> {
-        if (index >= inputs.size()) return {};
-        const LookupInput& input = inputs[index];
+      [&](std::size_t index, std::vector<Cell>& cells) {
+        static const Cell kEmpty;
+        const LookupInput input = tableInput(
+            index + first + 1, cellNumber(column < cells.size() ? cells[column] : kEmpty));
         const NumberCheck check = checkInput(input, today);
         tally.add(input, check);
-        return checkCells(check, input.number, today,
-                          words.rowNote(input.cleaning, words.refusal(check.fault), 0),
-                          words.catalogue());
+        appendCheckCells(check, input.number, today,
+                         words.rowNote(input.cleaning, words.refusal(check.fault), 0),
+                         words.catalogue(), cells);
       },
       // Nothing was paid for and no journal is kept: the check is made again at no cost.
       Durability::Written);

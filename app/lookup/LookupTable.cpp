@@ -87,16 +87,24 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
                                  ? input.table.rows.front()[input.column.column].text
                                  : std::string();
   say(words.text(MessageId::ColumnChosen, {columnLetter(input.column.column), header}));
-  std::vector<ListRow> rows = listRows(input.table, input.column);
-  input.inputs.reserve(rows.size());
-  for (ListRow& row : rows) {
-    LookupInput& entry = input.inputs.emplace_back();
-    entry.row = row.row;
-    entry.cleaning = row.number.cleaning;
-    entry.cellFault = row.number.fault;
-    entry.number = listNumber(std::move(row.number));
-  }
   return true;
+}
+
+LookupInput tableInput(std::size_t row, CellNumber number) {
+  LookupInput input;
+  input.row = row;
+  input.cleaning = number.cleaning;
+  input.cellFault = number.fault;
+  input.number = listNumber(std::move(number));
+  return input;
+}
+
+std::vector<LookupInput> tableInputs(const TableInput& input) {
+  std::vector<ListRow> rows = listRows(input.table, input.column);
+  std::vector<LookupInput> inputs;
+  inputs.reserve(rows.size());
+  for (ListRow& row : rows) inputs.push_back(tableInput(row.row, std::move(row.number)));
+  return inputs;
 }
 
 }  // namespace idq

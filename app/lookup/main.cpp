@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
       return idq::runTableCheck(std::move(table), options.outputPath, options.form, words, stdout,
                                 stderr);
     }
-    inputs = std::move(table.inputs);
+    inputs = idq::tableInputs(table);
     options.table = &table.table;
     options.column = table.column;
   }
