@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "app/table/CsvReader.h"
 #include "app/table/TableWriter.h"
 #include "text/CodePage.h"
 
@@ -65,26 +66,41 @@ void appendRow(std::vector<Cell>& cells, const std::vector<Cell>& row) {
   cells.insert(cells.end(), row.begin(), row.end());
 }
 
-// Hands the rows of the table with its added columns to `take` one at a time, in order, and stops
-// at the first it refuses; false then. `take` may move the row out; one row's room serves them all
-// when it does not.
+// Gives the table's next row in `row`, whatever it held before; false after the last.
+using NextRow = std::function<bool(std::vector<Cell>& row)>;
+
+// The rows of a table held whole, from the first.
 template <typename Source>
-bool handRowsWithColumns(Source& table, const NumberColumn& column,
-                         const std::vector<Cell>& headings, const AddedCells& addedCells,
-                         const std::function<bool(std::vector<Cell>&)>& take) {
+NextRow rowsOf(Source& table) {
+  return [&table, at = std::size_t{0}](std::vector<Cell>& row) mutable {
+    if (at >= table.rows.size()) return false;
+    row.clear();
+    appendRow(row, table.rows[at++]);
+    return true;
+  };
+}
+
+template <typename Source>
+std::size_t widthOf(const Source& table) {
   std::size_t width = 0;
   for (const auto& row : table.rows) width = std::max(width, row.size());
+  return width;
+}
+
+// Hands the rows `next` gives, `width` cells wide, with the added columns to `take` one at a
+// time, in order, and stops at the first it refuses; false then. `take` may move the row out;
+// one row's room serves them all when it does not.
+bool handRowsWithColumns(const NextRow& next, std::size_t width, const NumberColumn& column,
+                         const std::vector<Cell>& headings, const AddedCells& addedCells,
+                         const std::function<bool(std::vector<Cell>&)>& take) {
   std::vector<Cell> cells;
-  if (column.header && !table.rows.empty()) appendRow(cells, table.rows.front());
+  if (column.header) (void)next(cells);
   cells.resize(width);
   cells.insert(cells.end(), headings.begin(), headings.end());
   if (!take(cells)) return false;
-  const std::size_t first = column.header ? 1 : 0;
-  for (std::size_t i = first; i < table.rows.size(); ++i) {
-    cells.clear();
-    appendRow(cells, table.rows[i]);
+  for (std::size_t i = 0; next(cells); ++i) {
     cells.resize(width);
-    addedCells(i - first, cells);
+    addedCells(i, cells);
     if (!take(cells)) return false;
   }
   return true;
@@ -108,12 +124,11 @@ AddedCells resultCellsOf(const std::vector<RowResult>& results, const MessageCat
 }
 
 // Hands every row to a writer of the file `path` names, each dropped once written.
-template <typename Source>
-bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& column,
-                   const std::vector<Cell>& headings, const AddedCells& addedCells,
-                   Durability durability) {
+bool writeRowsFrom(const std::string& path, const NextRow& next, std::size_t width,
+                   const NumberColumn& column, const std::vector<Cell>& headings,
+                   const AddedCells& addedCells, Durability durability) {
   TableWriter writer(path, tableFormatOf(path), durability);
-  return handRowsWithColumns(table, column, headings, addedCells,
+  return handRowsWithColumns(next, width, column, headings, addedCells,
                              [&writer](std::vector<Cell>& row) { return writer.add(row); }) &&
          writer.finish();
 }
@@ -127,7 +142,18 @@ TableFormat tableFormatOf(const std::string& path) {
 bool writeRowsWithColumns(const std::string& path, Table table, const NumberColumn& column,
                           const std::vector<Cell>& headings, const AddedCells& addedCells,
                           Durability durability) {
-  return writeRowsFrom(path, table, column, headings, addedCells, durability);
+  return writeRowsFrom(path, rowsOf(table), widthOf(table), column, headings, addedCells,
+                       durability);
+}
+
+bool writeRecordsWithColumns(const std::string& path, const TableText& text, std::size_t width,
+                             const NumberColumn& column, const std::vector<Cell>& headings,
+                             const AddedCells& addedCells, Durability durability) {
+  table::CsvRecords records(text.utf8, text.separator);
+  const NextRow next = [&records](std::vector<Cell>& row) { return records.next(row); };
+  // The rows were counted before, under the same limit: a cut one is a failure all the same.
+  return writeRowsFrom(path, next, width, column, headings, addedCells, durability) &&
+         !records.tooLarge();
 }
 
 std::vector<Cell> resultHeadings(const MessageCatalogue& words) {
@@ -153,16 +179,16 @@ std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn
                                           const MessageCatalogue& words) {
   std::vector<std::vector<Cell>> rows;
   rows.reserve(table.rows.size() + 1);
-  (void)handRowsWithColumns(table, column, resultHeadings(words), resultCellsOf(results, words),
-                            gatherInto(rows));
+  (void)handRowsWithColumns(rowsOf(table), widthOf(table), column, resultHeadings(words),
+                            resultCellsOf(results, words), gatherInto(rows));
   return rows;
 }
 
 bool writeResultRows(const std::string& path, const Table& table, const NumberColumn& column,
                      const std::vector<RowResult>& results, const MessageCatalogue& words) {
   // Paid answers: the journal that holds them goes once they are written.
-  return writeRowsFrom(path, table, column, resultHeadings(words), resultCellsOf(results, words),
-                       Durability::OnDisk);
+  return writeRowsFrom(path, rowsOf(table), widthOf(table), column, resultHeadings(words),
+                       resultCellsOf(results, words), Durability::OnDisk);
 }
 
 std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
@@ -171,8 +197,8 @@ std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
   return headings;
 }
 
-void appendCheckCells(const NumberCheck& check, const std::string& number, int today,
-                      std::string note, const MessageCatalogue& words, std::vector<Cell>& cells) {
+void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
+                      const MessageCatalogue& words, std::vector<Cell>& cells) {
   // A cell's word has no marks to fill, and a list makes millions of them.
   const auto wordCell = [&words](MessageId id) { return textCell(std::string(words.words(id))); };
   const auto yesNo = [&wordCell](bool yes) {
@@ -199,7 +225,7 @@ void appendCheckCells(const NumberCheck& check, const std::string& number, int t
                                                                       : MessageId::CellFemale));
   std::string eighteen = check.eighteenDigits;
   if (check.digits == 18 && check.checkRight) {
-    eighteen = number;
+    eighteen = std::move(number);
     if (eighteen.back() == 'x') eighteen.back() = 'X';
   }
   cells.push_back(textCell(std::move(eighteen)));

@@ -63,6 +63,13 @@ using AddedCells = std::function<void(std::size_t, std::vector<Cell>&)>;
                                         const std::vector<Cell>& headings,
                                         const AddedCells& addedCells, Durability durability);
 
+// The same for a text table taken a record at a time, never held as cells: `width` is its
+// widest record's (ColumnSurvey's width). False too when the records pass the cell limit.
+[[nodiscard]] bool writeRecordsWithColumns(const std::string& path, const TableText& text,
+                                           std::size_t width, const NumberColumn& column,
+                                           const std::vector<Cell>& headings,
+                                           const AddedCells& addedCells, Durability durability);
+
 // The headings of the columns a check of the numbers adds, in the catalogue's language: valid,
 // check character right, birthday, age, sex, 18-digit form, note.
 [[nodiscard]] std::vector<Cell> checkHeadings(const MessageCatalogue& words);
@@ -72,8 +79,8 @@ using AddedCells = std::function<void(std::size_t, std::vector<Cell>&)>;
 // birth date is real, the sex (in Chinese as the service writes it), the 18-digit form of a
 // 15-digit number or of a right 18-digit one, and `note`; appended to `cells`, a list's row
 // being made.
-void appendCheckCells(const NumberCheck& check, const std::string& number, int today,
-                      std::string note, const MessageCatalogue& words, std::vector<Cell>& cells);
+void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
+                      const MessageCatalogue& words, std::vector<Cell>& cells);
 
 // The format a file of results is written in: CSV when the name ends in .csv, else .xlsx.
 [[nodiscard]] TableFormat tableFormatOf(const std::string& path);

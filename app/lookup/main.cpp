@@ -171,7 +171,12 @@ int main(int argc, char** argv) {
   if (fromInput) inputs = idq::readInputLines(stdin);
   idq::TableInput table;
   if (fromTable) {
-    if (!idq::readTableInput(tablePath, sheet, column, words, table)) return idq::kExitBadSettings;
+    // A check written back takes a text table a record at a time.
+    const idq::TextCells cells =
+        check && !options.outputPath.empty() ? idq::TextCells::Kept : idq::TextCells::Split;
+    if (!idq::readTableInput(tablePath, sheet, column, words, cells, table)) {
+      return idq::kExitBadSettings;
+    }
     if (check) {
       return idq::runTableCheck(std::move(table), options.outputPath, options.form, words, stdout,
                                 stderr);

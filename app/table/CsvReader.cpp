@@ -116,35 +116,46 @@ char findSeparator(std::string_view utf8) {
   return best;
 }
 
+bool CsvRecords::next(std::vector<Cell>& row) {
+  if (tooLarge_ || at_ >= utf8_.size() || ++cells_ > kMaxCells) {
+    tooLarge_ = tooLarge_ || at_ < utf8_.size();
+    row.clear();
+    return false;
+  }
+  std::size_t fields = 0;
+  at_ = scanRecord(utf8_, at_, separator_, [&](std::string_view field) {
+    if (tooLarge_ || ++cells_ > kMaxCells) {
+      tooLarge_ = true;
+      return;
+    }
+    if (fields == row.size()) row.emplace_back();
+    Cell& cell = row[fields++];
+    cell.kind = field.empty() ? CellKind::Empty : CellKind::Text;
+    cell.exact = true;
+    cell.format = NumberFormat();
+    cell.number = 0;
+    cell.text.assign(field);
+  });
+  row.resize(fields);
+  if (tooLarge_) row.clear();
+  return !tooLarge_;
+}
+
 bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<Cell>>& rows) {
   rows.clear();
   const auto lines = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n'));
   rows.reserve(std::min(lines + 1, kMaxCells));
-  std::size_t cells = 0;
-  std::size_t width = 0;
-  bool fits = true;
-  for (std::size_t at = 0; at < utf8.size() && fits;) {
-    if (++cells > kMaxCells) {
-      fits = false;
-      break;
-    }
-    std::vector<Cell>& row = rows.emplace_back();
+  CsvRecords records(utf8, separator);
+  std::vector<Cell> row;
+  while (records.next(row)) {
     // Rows mostly have as many fields as the one before.
-    if (width > 0) row.reserve(width);
-    at = scanRecord(utf8, at, separator, [&](std::string_view field) {
-      if (++cells > kMaxCells) {
-        fits = false;
-        return;
-      }
-      Cell& cell = row.emplace_back();
-      if (field.empty()) return;
-      cell.kind = CellKind::Text;
-      cell.text.assign(field);
-    });
-    width = row.size();
+    const std::size_t width = row.size();
+    rows.push_back(std::move(row));
+    row = std::vector<Cell>();
+    row.reserve(width);
   }
-  if (!fits) rows.clear();
-  return fits;
+  if (records.tooLarge()) rows.clear();
+  return !records.tooLarge();
 }
 
 }  // namespace idq::table

@@ -16,4 +16,25 @@ namespace idq::table {
 [[nodiscard]] bool readCsvRows(std::string_view utf8, char separator,
                                std::vector<std::vector<Cell>>& rows);
 
+// The same records one at a time, so that a long table is never held as cells; the text must
+// outlive it.
+class CsvRecords {
+ public:
+  CsvRecords(std::string_view utf8, char separator) : utf8_(utf8), separator_(separator) {}
+
+  // The next record's cells in `row`, as readCsvRows gives them (the room of the cells it held
+  // is used again). False after the last record, and once the records read pass the cell limit
+  // (then tooLarge() says so and `row` is empty).
+  bool next(std::vector<Cell>& row);
+  [[nodiscard]] bool tooLarge() const { return tooLarge_; }
+
+ private:
+  std::string_view utf8_;
+  char separator_;
+  std::size_t at_ = 0;
+  // Each row counted as one more, as the limit counts them.
+  std::size_t cells_ = 0;
+  bool tooLarge_ = false;
+};
+
 }  // namespace idq::table

@@ -35,14 +35,17 @@ TableRead failed(TableKind kind, TableFault fault) {
   return read;
 }
 
-TableRead readText(std::string bytes, const std::string& sheet) {
+TableRead readText(std::string bytes, const std::string& sheet, TextCells textCells) {
   if (table::chooseSheet({std::string()}, sheet) < 0)
     return failed(TableKind::Text, TableFault::NoSuchSheet);
   if (table::looksBinary(bytes)) return failed(TableKind::Text, TableFault::NotATable);
-  const std::string utf8 = table::textFileToUtf8(std::move(bytes));
   TableRead read;
-  if (!table::readCsvRows(utf8, table::findSeparator(utf8), read.table.rows))
+  read.text.utf8 = table::textFileToUtf8(std::move(bytes));
+  read.text.separator = table::findSeparator(read.text.utf8);
+  if (textCells == TextCells::Kept) return read;
+  if (!table::readCsvRows(read.text.utf8, read.text.separator, read.table.rows))
     return failed(TableKind::Text, TableFault::TooLarge);
+  read.text = TableText();
   return read;
 }
 
@@ -80,7 +83,7 @@ class InputFile {
 
 }  // namespace
 
-TableRead readTableBytes(std::string bytes, const std::string& sheet) {
+TableRead readTableBytes(std::string bytes, const std::string& sheet, TextCells textCells) {
   const TableKind kind = kindOf(bytes);
   if (bytes.size() > table::kMaxInputBytes) return failed(kind, TableFault::TooLarge);
   switch (kind) {
@@ -91,10 +94,10 @@ TableRead readTableBytes(std::string bytes, const std::string& sheet) {
     case TableKind::Text:
       break;
   }
-  return readText(std::move(bytes), sheet);
+  return readText(std::move(bytes), sheet, textCells);
 }
 
-TableRead readTableFile(const std::string& path, const std::string& sheet) {
+TableRead readTableFile(const std::string& path, const std::string& sheet, TextCells textCells) {
   const InputFile file(path);
   struct stat status {};
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode))
@@ -107,7 +110,7 @@ TableRead readTableFile(const std::string& path, const std::string& sheet) {
   if (!S_ISREG(status.st_mode)) {
     if (!file.readInto(bytes, table::kMaxInputBytes + 1 - bytes.size()))
       return failed(kind, TableFault::CannotRead);
-    return readTableBytes(std::move(bytes), sheet);
+    return readTableBytes(std::move(bytes), sheet, textCells);
   }
   if (static_cast<std::uint64_t>(status.st_size) > table::kMaxInputBytes)
     return failed(kind, TableFault::TooLarge);
@@ -123,7 +126,7 @@ TableRead readTableFile(const std::string& path, const std::string& sheet) {
   if (!file.readInto(bytes, table::kMaxInputBytes + 1 - bytes.size()))
     return failed(kind, TableFault::CannotRead);
   if (bytes.size() > table::kMaxInputBytes) return failed(kind, TableFault::TooLarge);
-  return readText(std::move(bytes), sheet);
+  return readText(std::move(bytes), sheet, textCells);
 }
 
 }  // namespace idq
