@@ -199,15 +199,28 @@ std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
 
 void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
                       const MessageCatalogue& words, std::vector<Cell>& cells) {
-  // A cell's word has no marks to fill, and a list makes millions of them.
-  const auto wordCell = [&words](MessageId id) { return textCell(std::string(words.words(id))); };
-  const auto yesNo = [&wordCell](bool yes) {
-    return wordCell(yes ? MessageId::CellYes : MessageId::CellNo);
+  // The cells are made in place, as textCell makes them: a list makes millions.
+  const auto text = [&cells](std::string value) {
+    Cell& cell = cells.emplace_back();
+    cell.kind = value.empty() ? CellKind::Empty : CellKind::Text;
+    cell.text = std::move(value);
   };
-  cells.push_back(yesNo(check.valid));
-  cells.push_back(check.digits == 18 ? yesNo(check.checkRight) : Cell());
-  cells.push_back(textCell(check.birthday));
-  Cell age;
+  // A cell's word has no marks to fill.
+  const auto word = [&](MessageId id) {
+    const std::string_view value = words.words(id);
+    Cell& cell = cells.emplace_back();
+    cell.kind = value.empty() ? CellKind::Empty : CellKind::Text;
+    cell.text.assign(value);
+  };
+  const auto yesNo = [&word](bool yes) { word(yes ? MessageId::CellYes : MessageId::CellNo); };
+  yesNo(check.valid);
+  if (check.digits == 18) {
+    yesNo(check.checkRight);
+  } else {
+    cells.emplace_back();
+  }
+  text(check.birthday);
+  Cell& age = cells.emplace_back();
   if (check.birthday.size() == 10) {
     // YYYY-MM-DD as YYYYMMDD: the difference of two such dates, in ten thousands, is the age.
     int birth = 0;
@@ -219,17 +232,18 @@ void appendCheckCells(const NumberCheck& check, std::string number, int today, s
     age.number = years;
     age.text = std::to_string(years);
   }
-  cells.push_back(std::move(age));
-  cells.push_back(check.digits == 0 ? Cell()
-                                    : wordCell(check.sex == Sex::Male ? MessageId::CellMale
-                                                                      : MessageId::CellFemale));
+  if (check.digits == 0) {
+    cells.emplace_back();
+  } else {
+    word(check.sex == Sex::Male ? MessageId::CellMale : MessageId::CellFemale);
+  }
   std::string eighteen = check.eighteenDigits;
   if (check.digits == 18 && check.checkRight) {
     eighteen = std::move(number);
     if (eighteen.back() == 'x') eighteen.back() = 'X';
   }
-  cells.push_back(textCell(std::move(eighteen)));
-  cells.push_back(textCell(std::move(note)));
+  text(std::move(eighteen));
+  text(std::move(note));
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {

@@ -32,6 +32,17 @@ class DistinctNumbers {
     return parts_[hash >> (64 - kPartBits)].add(key, hash << kPartBits);
   }
 
+  // Starts loading the slot where `number` is looked for, so that add() finds it near: with a
+  // million numbers the table is far larger than the caches.
+  void prefetch(std::string_view number) const {
+    const std::uint64_t key = packed(number);
+    if (key == 0) return;
+    const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+    const Part& part = parts_[hash >> (64 - kPartBits)];
+    if (part.slots.empty()) return;
+    __builtin_prefetch(&part.slots[((hash << kPartBits) >> part.shift) & (part.slots.size() - 1)]);
+  }
+
   // Room for about `numbers` numbers of the card form, made at once.
   void reserve(std::size_t numbers) {
     for (Part& part : parts_) part.reserve(numbers >> kPartBits);
@@ -144,6 +155,9 @@ class CheckTally {
     }
   }
 
+  // Called ahead of add(input, ...) with time between, it makes the add cheaper.
+  void prefetch(const LookupInput& input) const { distinct_.prefetch(input.number); }
+
   [[nodiscard]] int status() const {
     return valid_ == numbers_ ? kExitOk : kExitSomeShowedTheHeading;
   }
@@ -227,6 +241,7 @@ int runTableCheck(TableInput table, const std::string& outputPath, OutputForm fo
     static const Cell kEmpty;
     LookupInput input =
         tableInput(index + first + 1, cellNumber(column < cells.size() ? cells[column] : kEmpty));
+    tally.prefetch(input);
     const NumberCheck check = checkInput(input, today);
     tally.add(input, check);
     appendCheckCells(check, std::move(input.number), today,

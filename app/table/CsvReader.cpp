@@ -34,7 +34,9 @@ std::size_t skipLineEnd(std::string_view text, std::size_t at) {
 // starts. A blank line gives no field. After a closing quote, characters up to the next
 // separator are kept as they are, as the office suites read such fields.
 template <typename OnField>
-std::size_t scanRecord(std::string_view text, std::size_t at, char separator, OnField&& onField) {
+std::size_t scanRecord(std::string_view text, std::size_t at, const FieldEnds& ends,
+                       OnField&& onField) {
+  const char separator = ends.separator();
   if (at < text.size() && isLineEnd(text[at])) return skipLineEnd(text, at);
   std::string quoted;
   while (true) {
@@ -61,7 +63,7 @@ std::size_t scanRecord(std::string_view text, std::size_t at, char separator, On
       }
       start = at;
     }
-    while (at < text.size() && !isSeparator(text[at], separator) && !isLineEnd(text[at])) ++at;
+    at = ends.end(text, at);
     // Most fields are not quoted, and go to the sink straight from the text.
     if (isQuoted) {
       quoted.append(text.substr(start, at - start));
@@ -80,12 +82,13 @@ std::size_t scanRecord(std::string_view text, std::size_t at, char separator, On
 // How many records of the sample have each field count, for one separator.
 std::map<std::size_t, std::size_t> fieldCounts(std::string_view sample, bool whole,
                                                char separator) {
+  const FieldEnds ends(separator);
   std::map<std::size_t, std::size_t> counts;
   std::size_t at = 0;
   for (std::size_t record = 0; record < kSampleRecords && at < sample.size(); ++record) {
     std::size_t fields = 0;
     const std::size_t next =
-        scanRecord(sample, at, separator, [&fields](std::string_view) { ++fields; });
+        scanRecord(sample, at, ends, [&fields](std::string_view) { ++fields; });
     // A record cut by the end of the sample tells nothing.
     const bool ended = next > at && (isLineEnd(sample[next - 1]) || whole);
     if (!ended) break;
@@ -123,7 +126,7 @@ bool CsvRecords::next(std::vector<Cell>& row) {
     return false;
   }
   std::size_t fields = 0;
-  at_ = scanRecord(utf8_, at_, separator_, [&](std::string_view field) {
+  at_ = scanRecord(utf8_, at_, ends_, [&](std::string_view field) {
     if (tooLarge_ || ++cells_ > kMaxCells) {
       tooLarge_ = true;
       return;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/table/ByteSet.h"
 #include "app/table/Table.h"
 
 namespace idq::table {
@@ -16,11 +17,28 @@ namespace idq::table {
 [[nodiscard]] bool readCsvRows(std::string_view utf8, char separator,
                                std::vector<std::vector<Cell>>& rows);
 
+// The bytes an unquoted field ends at: the separator ('\0' for none), CR and LF.
+class FieldEnds {
+ public:
+  explicit FieldEnds(char separator)
+      : separator_(separator),
+        ends_(separator != '\0' ? ByteSet{separator, '\r', '\n'} : ByteSet{'\r', '\n'}) {}
+  // Where the field at `at` ends: at a separator, a line end or the end of the text.
+  [[nodiscard]] std::size_t end(std::string_view text, std::size_t at) const {
+    return ends_.find(text, at);
+  }
+  [[nodiscard]] char separator() const { return separator_; }
+
+ private:
+  char separator_;
+  ByteSet ends_;
+};
+
 // The same records one at a time, so that a long table is never held as cells; the text must
 // outlive it.
 class CsvRecords {
  public:
-  CsvRecords(std::string_view utf8, char separator) : utf8_(utf8), separator_(separator) {}
+  CsvRecords(std::string_view utf8, char separator) : utf8_(utf8), ends_(separator) {}
 
   // The next record's cells in `row`, as readCsvRows gives them (the room of the cells it held
   // is used again). False after the last record, and once the records read pass the cell limit
@@ -30,7 +48,7 @@ class CsvRecords {
 
  private:
   std::string_view utf8_;
-  char separator_;
+  FieldEnds ends_;
   std::size_t at_ = 0;
   // Each row counted as one more, as the limit counts them.
   std::size_t cells_ = 0;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/table/ByteSet.h"
 #include "app/table/FileReplacement.h"
 #include "app/table/Table.h"
 #include "app/table/TableSink.h"
@@ -16,10 +17,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool needsQuotes(std::string_view field, char separator) {
   if (field.empty()) return false;
   if (isBlank(field.front()) || isBlank(field.back())) return true;
-  for (const char c : field) {
-    if (c == separator || c == '"' || c == '\r' || c == '\n') return true;
-  }
-  return false;
+  // The bytes that call for quotes wherever they stand, for each separator written.
+  static const table::ByteSet kComma{',', '"', '\r', '\n'};
+  static const table::ByteSet kTab{'\t', '"', '\r', '\n'};
+  return (separator == ',' ? kComma : kTab).anyIn(field);
 }
 
 void appendField(std::string& out, std::string_view field, char separator) {
