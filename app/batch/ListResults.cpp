@@ -149,7 +149,7 @@ bool writeRowsWithColumns(const std::string& path, Table table, const NumberColu
 bool writeRecordsWithColumns(const std::string& path, const TableText& text, std::size_t width,
                              const NumberColumn& column, const std::vector<Cell>& headings,
                              const AddedCells& addedCells, Durability durability) {
-  table::CsvRecords records(text.utf8, text.separator);
+  table::CsvRecords records(text.utf8(), text.separator);
   const NextRow next = [&records](std::vector<Cell>& row) { return records.next(row); };
   // The rows were counted before, under the same limit: a cut one is a failure all the same.
   return writeRowsFrom(path, next, width, column, headings, addedCells, durability) &&

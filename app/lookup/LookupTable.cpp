@@ -72,7 +72,7 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
   input.cells = read.kind == TableKind::Text ? cells : TextCells::Split;
   if (input.cells == TextCells::Kept) {
     input.text = std::move(read.text);
-    table::CsvRecords records(input.text.utf8, input.text.separator);
+    table::CsvRecords records(input.text.utf8(), input.text.separator);
     for (std::vector<Cell> row; records.next(row); ++input.rows) survey.add(row);
     if (records.tooLarge()) {
       say(words.text(MessageId::TableTooLarge, {shownPath}));

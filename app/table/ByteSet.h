@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +44,14 @@ class ByteSet {
   // The position of the first byte of the set in `text` from `at` on, or the size.
   [[nodiscard]] std::size_t find(std::string_view text, std::size_t at) const {
     for (; at + 8 <= text.size(); at += 8) {
-      if (holdsAny(wordAt(text, at))) break;
+      const std::uint64_t found = matches(wordAt(text, at));
+      if (found == 0) continue;
+      // The first byte's mark is exact, as the borrow marks wrongly only bytes after a true
+      // match; read big-endian, those come first, and the bytes are looked at one by one.
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+      }
+      break;
     }
     while (at < text.size() && !has(text[at])) ++at;
     return at;
@@ -60,16 +68,18 @@ class ByteSet {
     return word;
   }
 
-  // Whether a byte of `word` is one of the set: a byte equal to a value leaves a zero byte
-  // after the exclusive or, which the borrow of the subtraction shows in its high bit.
-  [[nodiscard]] bool holdsAny(std::uint64_t word) const {
+  // The high bit of each byte of `word` that is one of the set, and maybe of bytes after it: a byte
+  // equal to a value leaves a zero byte after the exclusive or, which the borrow of the subtraction
+  // shows in its high bit.
+  [[nodiscard]] std::uint64_t matches(std::uint64_t word) const {
     std::uint64_t found = 0;
     for (const std::uint64_t value : repeated_) {
       const std::uint64_t v = word ^ value;
       found |= (v - kOnes) & ~v & kHighs;
     }
-    return found != 0;
+    return found;
   }
+  [[nodiscard]] bool holdsAny(std::uint64_t word) const { return matches(word) != 0; }
 
   std::array<unsigned char, kMost> values_{};
   std::array<std::uint64_t, kMost> repeated_{};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/table/NumberFormat.h"
@@ -41,10 +43,14 @@ enum class TableKind : std::uint8_t { Text, Xlsx, Xls };
 enum class TableFault : std::uint8_t { None, CannotRead, NotATable, NoSuchSheet, TooLarge };
 
 // A text table read but not split into cells, for a caller that takes its records one at a
-// time (CsvRecords): the text as UTF-8, and the separator its first lines show.
+// time (CsvRecords): the text as UTF-8 (what follows `start` in `bytes`), and the separator its
+// first lines show.
 struct TableText {
-  std::string utf8;
+  std::string bytes;
+  std::size_t start = 0;
   char separator = '\0';
+
+  [[nodiscard]] std::string_view utf8() const { return std::string_view(bytes).substr(start); }
 };
 
 // Whether a text table is split into the table's cells, or kept as its text.

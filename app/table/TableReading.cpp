@@ -40,10 +40,10 @@ TableRead readText(std::string bytes, const std::string& sheet, TextCells textCe
     return failed(TableKind::Text, TableFault::NoSuchSheet);
   if (table::looksBinary(bytes)) return failed(TableKind::Text, TableFault::NotATable);
   TableRead read;
-  read.text.utf8 = table::textFileToUtf8(std::move(bytes));
-  read.text.separator = table::findSeparator(read.text.utf8);
+  read.text.bytes = table::textFileToUtf8(std::move(bytes), read.text.start);
+  read.text.separator = table::findSeparator(read.text.utf8());
   if (textCells == TextCells::Kept) return read;
-  if (!table::readCsvRows(read.text.utf8, read.text.separator, read.table.rows))
+  if (!table::readCsvRows(read.text.utf8(), read.text.separator, read.table.rows))
     return failed(TableKind::Text, TableFault::TooLarge);
   read.text = TableText();
   return read;
