@@ -102,18 +102,24 @@ CellNumber textNumber(std::string_view text) {
 }
 
 bool looksLikeCardNumber(const Cell& cell) {
-  if (cell.kind == CellKind::Text && isAscii(cell.text)) {
-    const std::string_view number = trimmedAscii(cell.text);
+  return cell.kind == CellKind::Text ? textLooksLikeCardNumber(cell.text)
+                                     : looksLikeCardNumberByRule(cell);
+}
+
+bool textLooksLikeCardNumber(std::string_view text) {
+  if (isAscii(text)) {
+    const std::string_view number = trimmedAscii(text);
     return !number.empty() && (hasCardForm(number) || looksLikeScientific(number));
   }
   // Such a byte stays in the number, which then has neither the form nor the look of a
   // spreadsheet's number.
-  if (cell.kind == CellKind::Text && std::any_of(cell.text.begin(), cell.text.end(), [](char c) {
-        return startsOtherCharacter(static_cast<unsigned char>(c));
-      })) {
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return startsOtherCharacter(static_cast<unsigned char>(c)); })) {
     return false;
   }
-  return looksLikeCardNumberByRule(cell);
+  const CellNumber read = textNumberByRule(text);
+  if (read.fault == NumberFault::InexactNumber) return true;
+  return read.fault == NumberFault::None && hasCardForm(read.number);
 }
 
 bool looksLikeCardNumberByRule(const Cell& cell) {

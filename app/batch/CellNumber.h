@@ -41,6 +41,8 @@ struct CellNumber {
 // Whether a cell looks like a card number: its number has the form of one, or it is a number
 // the spreadsheet cut (InexactNumber).
 [[nodiscard]] bool looksLikeCardNumber(const Cell& cell);
+// The same for a Text cell holding `text` (an Empty cell for the empty text).
+[[nodiscard]] bool textLooksLikeCardNumber(std::string_view text);
 // The same from the cell's whole cellNumber, without looksLikeCardNumber's shortcuts.
 [[nodiscard]] bool looksLikeCardNumberByRule(const Cell& cell);
 

@@ -62,13 +62,32 @@ void ColumnSurvey::add(const std::vector<Cell>& row) {
   if (row.size() > counts_.size()) counts_.resize(row.size());
   for (std::size_t column = 0; column < row.size(); ++column) {
     const Cell& cell = row[column];
-    if (cell.kind == CellKind::Empty) continue;
-    Counts& counts = counts_[column];
-    ++counts.filled;
-    if (!looksLikeCardNumber(cell)) continue;
-    ++counts.numbers;
-    if (!first) ++counts.numbersBelow;
+    if (cell.kind != CellKind::Empty) count(column, looksLikeCardNumber(cell), first);
   }
+}
+
+void ColumnSurvey::addTexts(const std::vector<std::string_view>& row) {
+  const bool first = !started_;
+  if (first) {
+    for (const std::string_view text : row) {
+      Cell& cell = first_.emplace_back();
+      cell.kind = text.empty() ? CellKind::Empty : CellKind::Text;
+      cell.text.assign(text);
+    }
+    started_ = true;
+  }
+  if (row.size() > counts_.size()) counts_.resize(row.size());
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    if (!row[column].empty()) count(column, textLooksLikeCardNumber(row[column]), first);
+  }
+}
+
+void ColumnSurvey::count(std::size_t column, bool looksLikeOne, bool firstRow) {
+  Counts& counts = counts_[column];
+  ++counts.filled;
+  if (!looksLikeOne) return;
+  ++counts.numbers;
+  if (!firstRow) ++counts.numbersBelow;
 }
 
 // The first row is a header when its cell in the column does not look like a card number and

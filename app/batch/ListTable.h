@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/batch/CellNumber.h"
@@ -38,6 +39,8 @@ class ColumnSurvey {
  public:
   // The table's next row, from the first.
   void add(const std::vector<Cell>& row);
+  // The same for a row of Text cells (Empty for the empty text) given as their texts.
+  void addTexts(const std::vector<std::string_view>& row);
   // What findNumberColumn finds in the rows added.
   [[nodiscard]] NumberColumn choose(const std::string& given) const;
   // The first row (none before a row was added), and the widest row's width.
@@ -52,6 +55,8 @@ class ColumnSurvey {
     std::size_t numbersBelow = 0;
   };
   [[nodiscard]] bool firstRowIsHeader(int column) const;
+  // Counts a filled cell of the row, one that looks like a card number or not.
+  void count(std::size_t column, bool looksLikeOne, bool firstRow);
 
   std::vector<Cell> first_;
   bool started_ = false;

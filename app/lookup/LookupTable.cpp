@@ -73,7 +73,9 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
   if (input.cells == TextCells::Kept) {
     input.text = std::move(read.text);
     table::CsvRecords records(input.text.utf8(), input.text.separator);
-    for (std::vector<Cell> row; records.next(row); ++input.rows) survey.add(row);
+    for (std::vector<std::string_view> row; records.nextFields(row); ++input.rows) {
+      survey.addTexts(row);
+    }
     if (records.tooLarge()) {
       say(words.text(MessageId::TableTooLarge, {shownPath}));
       return false;

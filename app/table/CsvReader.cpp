@@ -119,18 +119,25 @@ char findSeparator(std::string_view utf8) {
   return best;
 }
 
-bool CsvRecords::next(std::vector<Cell>& row) {
+template <typename OnField>
+bool CsvRecords::scanNext(OnField&& onField) {
   if (tooLarge_ || at_ >= utf8_.size() || ++cells_ > kMaxCells) {
     tooLarge_ = tooLarge_ || at_ < utf8_.size();
-    row.clear();
     return false;
   }
-  std::size_t fields = 0;
   at_ = scanRecord(utf8_, at_, ends_, [&](std::string_view field) {
     if (tooLarge_ || ++cells_ > kMaxCells) {
       tooLarge_ = true;
       return;
     }
+    onField(field);
+  });
+  return !tooLarge_;
+}
+
+bool CsvRecords::next(std::vector<Cell>& row) {
+  std::size_t fields = 0;
+  const bool read = scanNext([&](std::string_view field) {
     if (fields == row.size()) row.emplace_back();
     Cell& cell = row[fields++];
     cell.kind = field.empty() ? CellKind::Empty : CellKind::Text;
@@ -139,9 +146,24 @@ bool CsvRecords::next(std::vector<Cell>& row) {
     cell.number = 0;
     cell.text.assign(field);
   });
-  row.resize(fields);
-  if (tooLarge_) row.clear();
-  return !tooLarge_;
+  row.resize(read ? fields : 0);
+  return read;
+}
+
+bool CsvRecords::nextFields(std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::size_t unquoted = 0;
+  const bool read = scanNext([&](std::string_view field) {
+    // A quoted field's text is made anew, and would not outlive the scan.
+    const bool inText = field.data() >= utf8_.data() && field.data() <= utf8_.data() + utf8_.size();
+    if (!inText) {
+      if (unquoted == unquoted_.size()) unquoted_.emplace_back();
+      field = unquoted_[unquoted++].assign(field);
+    }
+    fields.push_back(field);
+  });
+  if (!read) fields.clear();
+  return read;
 }
 
 bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<Cell>>& rows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,15 +46,22 @@ class CsvRecords {
   // is used again). False after the last record, and once the records read pass the cell limit
   // (then tooLarge() says so and `row` is empty).
   bool next(std::vector<Cell>& row);
+  // The same record as texts (empty for an Empty cell), good until the next call.
+  bool nextFields(std::vector<std::string_view>& fields);
   [[nodiscard]] bool tooLarge() const { return tooLarge_; }
 
  private:
+  template <typename OnField>
+  bool scanNext(OnField&& onField);
+
   std::string_view utf8_;
   FieldEnds ends_;
   std::size_t at_ = 0;
   // Each row counted as one more, as the limit counts them.
   std::size_t cells_ = 0;
   bool tooLarge_ = false;
+  // The texts of a record's quoted fields; a deque keeps each where it is.
+  std::deque<std::string> unquoted_;
 };
 
 }  // namespace idq::table
