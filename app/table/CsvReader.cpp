@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/table/CopyBytes.h"
 #include "app/table/TableLimits.h"
 
 namespace idq::table {
@@ -144,7 +145,7 @@ bool CsvRecords::next(std::vector<Cell>& row) {
     cell.exact = true;
     cell.format = NumberFormat();
     cell.number = 0;
-    cell.text.assign(field);
+    assignBytes(cell.text, field);
   });
   row.resize(read ? fields : 0);
   return read;

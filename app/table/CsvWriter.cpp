@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/table/ByteSet.h"
+#include "app/table/CopyBytes.h"
 #include "app/table/FileReplacement.h"
 #include "app/table/Table.h"
 #include "app/table/TableSink.h"
@@ -23,25 +24,35 @@ bool needsQuotes(std::string_view field, char separator) {
   return (separator == ',' ? kComma : kTab).anyIn(field);
 }
 
-void appendField(std::string& out, std::string_view field, char separator) {
-  if (!needsQuotes(field, separator)) {
-    out.append(field);
-    return;
-  }
-  out += '"';
+char* writeField(char* out, std::string_view field, char separator) {
+  if (!needsQuotes(field, separator)) return table::copyBytes(out, field);
+  *out++ = '"';
   for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') *out++ = '"';
+    *out++ = c;
   }
-  out += '"';
+  *out++ = '"';
+  return out;
+}
+
+// The most bytes the row takes: every field quoted and every byte of it a quote, doubled.
+std::size_t mostBytes(const std::vector<Cell>& row) {
+  std::size_t most = row.size() + 2;
+  for (const Cell& cell : row) most += 2 + 2 * cell.text.size();
+  return most;
 }
 
 void appendRow(std::string& out, const std::vector<Cell>& row, char separator) {
+  const std::size_t start = out.size();
+  out.resize(start + mostBytes(row));
+  char* at = out.data() + start;
   for (std::size_t column = 0; column < row.size(); ++column) {
-    if (column > 0) out += separator;
-    if (row[column].kind != CellKind::Empty) appendField(out, row[column].text, separator);
+    if (column > 0) *at++ = separator;
+    if (row[column].kind != CellKind::Empty) at = writeField(at, row[column].text, separator);
   }
-  out += "\r\n";
+  *at++ = '\r';
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 // The text goes out a piece at a time, so a long list is never held twice.
