@@ -12,7 +12,10 @@ namespace idq::table {
 inline char* copyBytes(char* out, std::string_view bytes) {
   const std::size_t size = bytes.size();
   const char* from = bytes.data();
-  if (size >= 8 && size <= 16) {
+  if (size > 16 && size <= 32) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + size - 16, from + size - 16, 16);
+  } else if (size >= 8 && size <= 16) {
     std::memcpy(out, from, 8);
     std::memcpy(out + size - 8, from + size - 8, 8);
   } else if (size >= 4 && size < 8) {
