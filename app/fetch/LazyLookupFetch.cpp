@@ -11,7 +11,7 @@ using RunPreparation = void (*)(const Text& address, int keptConnections);
 }  // namespace
 
 std::vector<std::string> lookupModuleCandidates() {
-  return {"idq-fetch.so", "../lib/idcard-query/idq-fetch.so"};
+  return ModuleFile::candidatesFor("idq-fetch.so");
 }
 
 LazyLookupFetch::LazyLookupFetch(std::vector<std::string> candidates)

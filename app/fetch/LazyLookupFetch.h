@@ -12,8 +12,7 @@
 
 namespace idq {
 
-// Where the lookup module is looked for: beside the executable in the build tree, in
-// lib/idcard-query once installed.
+// Where the lookup module is looked for, as every module of ours is.
 [[nodiscard]] std::vector<std::string> lookupModuleCandidates();
 
 // The lookup fetch from a module loaded after start, so that libcurl and the many libraries

@@ -24,6 +24,10 @@ bool isFile(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> ModuleFile::candidatesFor(const std::string& name) {
+  return {name, "../lib/idcard-query/" + name};
+}
+
 std::string ModuleFile::locate() const {
   const std::string folder = executableFolder();
   if (folder.empty()) return {};

@@ -12,6 +12,10 @@ class ModuleFile {
  public:
   explicit ModuleFile(std::vector<std::string> candidates) : candidates_(std::move(candidates)) {}
 
+  // Where a module of ours named `name` is looked for: beside the executable in the build tree,
+  // in lib/idcard-query once installed.
+  [[nodiscard]] static std::vector<std::string> candidatesFor(const std::string& name);
+
   // The first candidate that is a file, as a full path; empty when there is none.
   [[nodiscard]] std::string locate() const;
 

@@ -31,7 +31,7 @@ const SheetFormats& sheetFormats() {
   static const SheetFormats* formats = nullptr;
   static std::once_flag loaded;
   std::call_once(loaded, [] {
-    ModuleFile module({"idq-sheets.so", "../lib/idcard-query/idq-sheets.so"});
+    ModuleFile module(ModuleFile::candidatesFor("idq-sheets.so"));
     const auto entry = reinterpret_cast<Entry>(module.load("idq_sheet_formats"));
     formats = entry != nullptr ? entry() : nullptr;
   });
