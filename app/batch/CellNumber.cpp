@@ -1,5 +1,6 @@
 #include "app/batch/CellNumber.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace idq {
@@ -30,8 +31,9 @@ bool endsWithBlank(std::string_view text, std::size_t& length) {
 
 // 1.10101199003071E+17 as a spreadsheet shows a number too long for it.
 bool looksLikeScientific(std::string_view text) {
-  const std::size_t e = text.find_first_of("Ee");
-  if (e == std::string_view::npos || e == 0 || e + 1 >= text.size()) return false;
+  std::size_t e = 0;
+  while (e < text.size() && text[e] != 'E' && text[e] != 'e') ++e;
+  if (e == text.size() || e == 0 || e + 1 >= text.size()) return false;
   const std::string_view mantissa = text.substr(0, e);
   std::string_view exponent = text.substr(e + 1);
   if (exponent.front() == '+') exponent.remove_prefix(1);
@@ -50,9 +52,83 @@ bool looksLikeScientific(std::string_view text) {
   return true;
 }
 
+bool isAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool isAsciiBlank(char c) { return c == ' ' || c == '\t'; }
+
+// ASCII text without its blanks around it: of the blanks only space and tab are ASCII.
+std::string_view trimmedAscii(std::string_view text) {
+  while (!text.empty() && isAsciiBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isAsciiBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// textNumberByRule for ASCII text, the common case: no full-width character and no blank of more
+// than one byte can be in it, so the number is the text without its blanks.
+CellNumber asciiNumber(std::string_view text) {
+  CellNumber read;
+  const std::string_view number = trimmedAscii(text);
+  if (number.size() != text.size()) read.cleaning |= kCleanedBlanks;
+  if (number.empty()) {
+    read.fault = NumberFault::NoNumber;
+    return read;
+  }
+  read.number.assign(number);
+  if (looksLikeScientific(number)) {
+    read.fault = NumberFault::InexactNumber;
+  } else if (number.size() == 18 && number.back() == 'x' && hasCardForm(number)) {
+    read.number.back() = 'X';
+    read.cleaning |= kCleanedLowerX;
+  }
+  return read;
+}
+
+// A byte that starts a character the cleaning keeps as it is, and that is neither an ASCII
+// digit nor X: Latin, CJK and the rest, but none of the blanks (C2 A0, E3 80 80) nor the
+// full-width digits and X (EF ..).
+bool startsOtherCharacter(unsigned char byte) {
+  return (byte >= 0xC3 && byte <= 0xDF) || (byte >= 0xE4 && byte <= 0xEE) || byte >= 0xF0;
+}
+
 }  // namespace
 
 CellNumber textNumber(std::string_view text) {
+  return isAscii(text) ? asciiNumber(text) : textNumberByRule(text);
+}
+
+bool looksLikeCardNumber(const Cell& cell) {
+  return cell.kind == CellKind::Text ? textLooksLikeCardNumber(cell.text)
+                                     : looksLikeCardNumberByRule(cell);
+}
+
+bool textLooksLikeCardNumber(std::string_view text) {
+  if (isAscii(text)) {
+    const std::string_view number = trimmedAscii(text);
+    return !number.empty() && (hasCardForm(number) || looksLikeScientific(number));
+  }
+  // Such a byte stays in the number, which then has neither the form nor the look of a
+  // spreadsheet's number.
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return startsOtherCharacter(static_cast<unsigned char>(c)); })) {
+    return false;
+  }
+  const CellNumber read = textNumberByRule(text);
+  if (read.fault == NumberFault::InexactNumber) return true;
+  return read.fault == NumberFault::None && hasCardForm(read.number);
+}
+
+bool looksLikeCardNumberByRule(const Cell& cell) {
+  const CellNumber read = cellNumber(cell);
+  if (read.fault == NumberFault::InexactNumber) return true;
+  return read.fault == NumberFault::None && hasCardForm(read.number);
+}
+
+CellNumber textNumberByRule(std::string_view text) {
   CellNumber read;
   std::size_t length = 0;
   while (!text.empty() && startsWithBlank(text, length)) {
@@ -128,8 +204,12 @@ CellNumber cellNumber(const Cell& cell) {
   return read;
 }
 
-std::string listNumber(const CellNumber& number) {
-  return number.number.substr(0, kMaxNumberBytes + 1);
+std::string listNumber(const CellNumber& number) { return listNumber(CellNumber(number)); }
+
+std::string listNumber(CellNumber&& number) {
+  std::string sent = std::move(number.number);
+  if (sent.size() > kMaxNumberBytes + 1) sent.resize(kMaxNumberBytes + 1);
+  return sent;
 }
 
 std::string journalNumber(const std::string& number, NumberFault cellFault) {

@@ -35,10 +35,22 @@ struct CellNumber {
 
 // The same cleaning of a number given as text (UTF-8).
 [[nodiscard]] CellNumber textNumber(std::string_view text);
+// textNumber without its shortcut for ASCII text: the rule it always agrees with.
+[[nodiscard]] CellNumber textNumberByRule(std::string_view text);
+
+// Whether a cell looks like a card number: its number has the form of one, or it is a number
+// the spreadsheet cut (InexactNumber).
+[[nodiscard]] bool looksLikeCardNumber(const Cell& cell);
+// The same for a Text cell holding `text` (an Empty cell for the empty text).
+[[nodiscard]] bool textLooksLikeCardNumber(std::string_view text);
+// The same from the cell's whole cellNumber, without looksLikeCardNumber's shortcuts.
+[[nodiscard]] bool looksLikeCardNumberByRule(const Cell& cell);
 
 // A cell's number as a list sends it: of one longer than kMaxNumberBytes only kMaxNumberBytes + 1
 // bytes, enough to refuse it.
 [[nodiscard]] std::string listNumber(const CellNumber& number);
+// The same, taking the number's text rather than copying it.
+[[nodiscard]] std::string listNumber(CellNumber&& number);
 
 // A row's key in its table's journal: the number as the list sends it, empty for a row with no
 // number; both front ends key the same table's journal alike.

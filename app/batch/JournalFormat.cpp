@@ -1,11 +1,11 @@
 #include "app/batch/JournalFormat.h"
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include "app/batch/Sha256.h"
 
 namespace idq {
 namespace {
@@ -48,24 +48,11 @@ std::optional<QueryEnd> endOfCode(unsigned char code) {
   }
 }
 
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-// SHA-256 of the pieces one after another; all zero if the library fails.
+// SHA-256 of the pieces one after another.
 std::string sha256(const std::vector<std::string_view>& pieces) {
-  std::string digest(kDigestBytes, '\0');
-  const DigestContext context(EVP_MD_CTX_new());
-  bool done = context != nullptr && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-  for (const std::string_view piece : pieces) {
-    done = done && EVP_DigestUpdate(context.get(), piece.data(), piece.size()) == 1;
-  }
-  unsigned int length = 0;
-  done = done && EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()),
-                                    &length) == 1;
-  if (!done || length != kDigestBytes) return std::string(kDigestBytes, '\0');
-  return digest;
+  Sha256 digest;
+  for (const std::string_view piece : pieces) digest.update(piece);
+  return digest.finish();
 }
 
 void appendNumber(std::string& bytes, std::uint32_t number) {

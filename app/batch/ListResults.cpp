@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "app/table/CsvReader.h"
 #include "app/table/TableWriter.h"
 #include "text/CodePage.h"
 
@@ -65,28 +66,41 @@ void appendRow(std::vector<Cell>& cells, const std::vector<Cell>& row) {
   cells.insert(cells.end(), row.begin(), row.end());
 }
 
-// Hands the rows of the table with its added columns to `take` one at a time, in order, and stops
-// at the first it refuses; false then. `take` may move the row out; one row's room serves them all
-// when it does not.
+// Gives the table's next row in `row`, whatever it held before; false after the last.
+using NextRow = std::function<bool(std::vector<Cell>& row)>;
+
+// The rows of a table held whole, from the first.
 template <typename Source>
-bool handRowsWithColumns(Source& table, const NumberColumn& column,
-                         const std::vector<Cell>& headings, const AddedCells& addedCells,
-                         const std::function<bool(std::vector<Cell>&)>& take) {
+NextRow rowsOf(Source& table) {
+  return [&table, at = std::size_t{0}](std::vector<Cell>& row) mutable {
+    if (at >= table.rows.size()) return false;
+    row.clear();
+    appendRow(row, table.rows[at++]);
+    return true;
+  };
+}
+
+template <typename Source>
+std::size_t widthOf(const Source& table) {
   std::size_t width = 0;
   for (const auto& row : table.rows) width = std::max(width, row.size());
+  return width;
+}
+
+// Hands the rows `next` gives, `width` cells wide, with the added columns to `take` one at a
+// time, in order, and stops at the first it refuses; false then. `take` may move the row out;
+// one row's room serves them all when it does not.
+bool handRowsWithColumns(const NextRow& next, std::size_t width, const NumberColumn& column,
+                         const std::vector<Cell>& headings, const AddedCells& addedCells,
+                         const std::function<bool(std::vector<Cell>&)>& take) {
   std::vector<Cell> cells;
-  if (column.header && !table.rows.empty()) appendRow(cells, table.rows.front());
+  if (column.header) (void)next(cells);
   cells.resize(width);
   cells.insert(cells.end(), headings.begin(), headings.end());
   if (!take(cells)) return false;
-  const std::size_t first = column.header ? 1 : 0;
-  for (std::size_t i = first; i < table.rows.size(); ++i) {
-    cells.clear();
-    appendRow(cells, table.rows[i]);
+  for (std::size_t i = 0; next(cells); ++i) {
     cells.resize(width);
-    std::vector<Cell> added = addedCells(i - first);
-    cells.insert(cells.end(), std::make_move_iterator(added.begin()),
-                 std::make_move_iterator(added.end()));
+    addedCells(i, cells);
     if (!take(cells)) return false;
   }
   return true;
@@ -101,18 +115,20 @@ std::function<bool(std::vector<Cell>&)> gatherInto(std::vector<std::vector<Cell>
 }
 
 AddedCells resultCellsOf(const std::vector<RowResult>& results, const MessageCatalogue& words) {
-  return [&results, &words](std::size_t i) {
+  return [&results, &words](std::size_t i, std::vector<Cell>& cells) {
     static const RowResult kNotYet;
-    return resultCells(i < results.size() ? results[i] : kNotYet, words);
+    std::vector<Cell> added = resultCells(i < results.size() ? results[i] : kNotYet, words);
+    cells.insert(cells.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
   };
 }
 
 // Hands every row to a writer of the file `path` names, each dropped once written.
-template <typename Source>
-bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& column,
-                   const std::vector<Cell>& headings, const AddedCells& addedCells) {
-  TableWriter writer(path, tableFormatOf(path));
-  return handRowsWithColumns(table, column, headings, addedCells,
+bool writeRowsFrom(const std::string& path, const NextRow& next, std::size_t width,
+                   const NumberColumn& column, const std::vector<Cell>& headings,
+                   const AddedCells& addedCells, Durability durability) {
+  TableWriter writer(path, tableFormatOf(path), durability);
+  return handRowsWithColumns(next, width, column, headings, addedCells,
                              [&writer](std::vector<Cell>& row) { return writer.add(row); }) &&
          writer.finish();
 }
@@ -124,8 +140,20 @@ TableFormat tableFormatOf(const std::string& path) {
 }
 
 bool writeRowsWithColumns(const std::string& path, Table table, const NumberColumn& column,
-                          const std::vector<Cell>& headings, const AddedCells& addedCells) {
-  return writeRowsFrom(path, table, column, headings, addedCells);
+                          const std::vector<Cell>& headings, const AddedCells& addedCells,
+                          Durability durability) {
+  return writeRowsFrom(path, rowsOf(table), widthOf(table), column, headings, addedCells,
+                       durability);
+}
+
+bool writeRecordsWithColumns(const std::string& path, const TableText& text, std::size_t width,
+                             const NumberColumn& column, const std::vector<Cell>& headings,
+                             const AddedCells& addedCells, Durability durability) {
+  table::CsvRecords records(text.utf8(), text.separator);
+  const NextRow next = [&records](std::vector<Cell>& row) { return records.next(row); };
+  // The rows were counted before, under the same limit: a cut one is a failure all the same.
+  return writeRowsFrom(path, next, width, column, headings, addedCells, durability) &&
+         !records.tooLarge();
 }
 
 std::vector<Cell> resultHeadings(const MessageCatalogue& words) {
@@ -151,14 +179,16 @@ std::vector<std::vector<Cell>> resultRows(const Table& table, const NumberColumn
                                           const MessageCatalogue& words) {
   std::vector<std::vector<Cell>> rows;
   rows.reserve(table.rows.size() + 1);
-  (void)handRowsWithColumns(table, column, resultHeadings(words), resultCellsOf(results, words),
-                            gatherInto(rows));
+  (void)handRowsWithColumns(rowsOf(table), widthOf(table), column, resultHeadings(words),
+                            resultCellsOf(results, words), gatherInto(rows));
   return rows;
 }
 
 bool writeResultRows(const std::string& path, const Table& table, const NumberColumn& column,
                      const std::vector<RowResult>& results, const MessageCatalogue& words) {
-  return writeRowsFrom(path, table, column, resultHeadings(words), resultCellsOf(results, words));
+  // Paid answers: the journal that holds them goes once they are written.
+  return writeRowsFrom(path, rowsOf(table), widthOf(table), column, resultHeadings(words),
+                       resultCellsOf(results, words), Durability::OnDisk);
 }
 
 std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
@@ -167,43 +197,62 @@ std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
   return headings;
 }
 
-std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number, int today,
-                             const std::string& note, const MessageCatalogue& words) {
-  const auto yesNo = [&words](bool yes) {
-    return textCell(words.text(yes ? MessageId::CellYes : MessageId::CellNo));
+void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
+                      const MessageCatalogue& words, std::vector<Cell>& cells) {
+  // The cells are made in place, as textCell makes them: a list makes millions.
+  const auto text = [&cells](std::string value) {
+    Cell& cell = cells.emplace_back();
+    cell.kind = value.empty() ? CellKind::Empty : CellKind::Text;
+    cell.text = std::move(value);
   };
-  std::vector<Cell> cells;
-  cells.reserve(std::size(kCheckHeadings));
-  cells.push_back(yesNo(check.valid));
-  cells.push_back(check.digits == 18 ? yesNo(check.checkRight) : Cell());
-  cells.push_back(textCell(check.birthday));
-  Cell age;
+  // A cell's word has no marks to fill.
+  const auto word = [&](MessageId id) {
+    const std::string_view value = words.words(id);
+    Cell& cell = cells.emplace_back();
+    cell.kind = value.empty() ? CellKind::Empty : CellKind::Text;
+    cell.text.assign(value);
+  };
+  const auto yesNo = [&word](bool yes) { word(yes ? MessageId::CellYes : MessageId::CellNo); };
+  yesNo(check.valid);
+  if (check.digits == 18) {
+    yesNo(check.checkRight);
+  } else {
+    cells.emplace_back();
+  }
+  text(check.birthday);
+  Cell& age = cells.emplace_back();
   if (check.birthday.size() == 10) {
     // YYYY-MM-DD as YYYYMMDD: the difference of two such dates, in ten thousands, is the age.
-    const std::string digits =
-        check.birthday.substr(0, 4) + check.birthday.substr(5, 2) + check.birthday.substr(8, 2);
-    const int years = (today - std::stoi(digits)) / 10000;
+    int birth = 0;
+    for (const char c : check.birthday) {
+      if (c != '-') birth = birth * 10 + (c - '0');
+    }
+    const int years = (today - birth) / 10000;
     age.kind = CellKind::Number;
     age.number = years;
     age.text = std::to_string(years);
   }
-  cells.push_back(std::move(age));
-  cells.push_back(check.digits == 0
-                      ? Cell()
-                      : textCell(words.text(check.sex == Sex::Male ? MessageId::CellMale
-                                                                   : MessageId::CellFemale)));
+  if (check.digits == 0) {
+    cells.emplace_back();
+  } else {
+    word(check.sex == Sex::Male ? MessageId::CellMale : MessageId::CellFemale);
+  }
   std::string eighteen = check.eighteenDigits;
   if (check.digits == 18 && check.checkRight) {
-    eighteen = number;
+    eighteen = std::move(number);
     if (eighteen.back() == 'x') eighteen.back() = 'X';
   }
-  cells.push_back(textCell(std::move(eighteen)));
-  cells.push_back(textCell(note));
-  return cells;
+  text(std::move(eighteen));
+  text(std::move(note));
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {
-  return tableFormatOf(path) == TableFormat::Csv ? writeCsv(path, rows) : writeXlsx(path, rows);
+  // The writer refuses a row past the sheet's grid, and then leaves the target as it was.
+  TableWriter writer(path, tableFormatOf(path));
+  for (const std::vector<Cell>& row : rows) {
+    if (!writer.add(row)) return false;
+  }
+  return writer.finish();
 }
 
 }  // namespace idq

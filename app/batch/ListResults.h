@@ -51,16 +51,24 @@ struct RowResult {
 
 // The table as it came, every row in its order with its cells as they were (padded to the
 // widest row), and columns added at the right: `headings` head them, in the first row (the
-// table's header when it has one, else a row of its own), and `addedCells(i)` gives the cells
-// of the i-th row below the header, called in row order; written to `path` as writeResults
-// writes rows. Each row is made, written and dropped in turn, its cells moved out of `table`
-// (a caller done with it hands it over), so neither table is ever held whole. False on
-// failure, with nothing half-written left.
-using AddedCells = std::function<std::vector<Cell>(std::size_t)>;
+// table's header when it has one, else a row of its own), and `addedCells(i, cells)` appends
+// the cells of the i-th row below the header to `cells`, which holds that row's own cells
+// (padded), called in row order; written to `path` as writeResults
+// writes rows, but `durability` as the caller asks. Each row is made, written and dropped in
+// turn, its cells moved out of `table` (a caller done with it hands it over), so neither table
+// is ever held whole. False on failure, with nothing half-written left.
+using AddedCells = std::function<void(std::size_t, std::vector<Cell>&)>;
 [[nodiscard]] bool writeRowsWithColumns(const std::string& path, Table table,
                                         const NumberColumn& column,
                                         const std::vector<Cell>& headings,
-                                        const AddedCells& addedCells);
+                                        const AddedCells& addedCells, Durability durability);
+
+// The same for a text table taken a record at a time, never held as cells: `width` is its
+// widest record's (ColumnSurvey's width). False too when the records pass the cell limit.
+[[nodiscard]] bool writeRecordsWithColumns(const std::string& path, const TableText& text,
+                                           std::size_t width, const NumberColumn& column,
+                                           const std::vector<Cell>& headings,
+                                           const AddedCells& addedCells, Durability durability);
 
 // The headings of the columns a check of the numbers adds, in the catalogue's language: valid,
 // check character right, birthday, age, sex, 18-digit form, note.
@@ -69,10 +77,10 @@ using AddedCells = std::function<std::vector<Cell>(std::size_t)>;
 // What a row's number says of itself under those headings, `today` YYYYMMDD: yes or no, yes
 // or no for an 18-digit number (else empty), the birthday and the age in whole years when the
 // birth date is real, the sex (in Chinese as the service writes it), the 18-digit form of a
-// 15-digit number or of a right 18-digit one, and `note`.
-[[nodiscard]] std::vector<Cell> checkCells(const NumberCheck& check, const std::string& number,
-                                           int today, const std::string& note,
-                                           const MessageCatalogue& words);
+// 15-digit number or of a right 18-digit one, and `note`; appended to `cells`, a list's row
+// being made.
+void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
+                      const MessageCatalogue& words, std::vector<Cell>& cells);
 
 // The format a file of results is written in: CSV when the name ends in .csv, else .xlsx.
 [[nodiscard]] TableFormat tableFormatOf(const std::string& path);

@@ -11,13 +11,6 @@ const Cell& cellAt(const std::vector<Cell>& row, int column) {
   return column >= 0 && static_cast<std::size_t>(column) < row.size() ? row[column] : kEmpty;
 }
 
-// A cell that looks like a card number: of the form, or a number the spreadsheet cut.
-bool looksLikeCardNumber(const Cell& cell) {
-  const CellNumber read = cellNumber(cell);
-  if (read.fault == NumberFault::InexactNumber) return true;
-  return read.fault == NumberFault::None && hasCardForm(read.number);
-}
-
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -44,19 +37,6 @@ int columnFromNumber(const std::string& given) {
   return column >= 1 ? column - 1 : -1;
 }
 
-std::size_t widthOf(const Table& table) {
-  std::size_t width = 0;
-  for (const auto& row : table.rows) width = std::max(width, row.size());
-  return width;
-}
-
-bool firstRowIsHeader(const Table& table, int column) {
-  if (table.rows.empty() || looksLikeCardNumber(cellAt(table.rows.front(), column))) return false;
-  return std::any_of(table.rows.begin() + 1, table.rows.end(), [column](const auto& row) {
-    return looksLikeCardNumber(cellAt(row, column));
-  });
-}
-
 }  // namespace
 
 std::string columnLetter(int column) {
@@ -68,16 +48,63 @@ std::string columnLetter(int column) {
 }
 
 NumberColumn findNumberColumn(const Table& table, const std::string& given) {
+  ColumnSurvey survey;
+  for (const auto& row : table.rows) survey.add(row);
+  return survey.choose(given);
+}
+
+void ColumnSurvey::add(const std::vector<Cell>& row) {
+  const bool first = !started_;
+  if (first) {
+    first_ = row;
+    started_ = true;
+  }
+  if (row.size() > counts_.size()) counts_.resize(row.size());
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    const Cell& cell = row[column];
+    if (cell.kind != CellKind::Empty) count(column, looksLikeCardNumber(cell), first);
+  }
+}
+
+void ColumnSurvey::addTexts(const std::vector<std::string_view>& row) {
+  const bool first = !started_;
+  if (first) {
+    for (const std::string_view text : row) {
+      Cell& cell = first_.emplace_back();
+      cell.kind = text.empty() ? CellKind::Empty : CellKind::Text;
+      cell.text.assign(text);
+    }
+    started_ = true;
+  }
+  if (row.size() > counts_.size()) counts_.resize(row.size());
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    if (!row[column].empty()) count(column, textLooksLikeCardNumber(row[column]), first);
+  }
+}
+
+void ColumnSurvey::count(std::size_t column, bool looksLikeOne, bool firstRow) {
+  Counts& counts = counts_[column];
+  ++counts.filled;
+  if (!looksLikeOne) return;
+  ++counts.numbers;
+  if (!firstRow) ++counts.numbersBelow;
+}
+
+// The first row is a header when its cell in the column does not look like a card number and
+// a cell below it does.
+bool ColumnSurvey::firstRowIsHeader(int column) const {
+  if (!started_ || looksLikeCardNumber(cellAt(first_, column))) return false;
+  return static_cast<std::size_t>(column) < counts_.size() && counts_[column].numbersBelow > 0;
+}
+
+NumberColumn ColumnSurvey::choose(const std::string& given) const {
   NumberColumn found;
-  const auto width = static_cast<int>(widthOf(table));
+  const auto width = static_cast<int>(counts_.size());
   if (!given.empty()) {
     int column = -1;
-    if (!table.rows.empty()) {
-      const auto& header = table.rows.front();
-      for (std::size_t i = 0; i < header.size() && column < 0; ++i) {
-        if (header[i].kind == CellKind::Text && trimmed(header[i].text) == trimmed(given)) {
-          column = static_cast<int>(i);
-        }
+    for (std::size_t i = 0; i < first_.size() && column < 0; ++i) {
+      if (first_[i].kind == CellKind::Text && trimmed(first_[i].text) == trimmed(given)) {
+        column = static_cast<int>(i);
       }
     }
     if (column < 0) column = columnFromLetters(given);
@@ -87,34 +114,28 @@ NumberColumn findNumberColumn(const Table& table, const std::string& given) {
       return found;
     }
     found.column = column;
-    found.header = firstRowIsHeader(table, column);
+    found.header = firstRowIsHeader(column);
     return found;
   }
   std::vector<int> qualifying;
   for (int column = 0; column < width; ++column) {
-    std::size_t filled = 0;
-    std::size_t numbers = 0;
-    for (const auto& row : table.rows) {
-      const Cell& cell = cellAt(row, column);
-      if (cell.kind == CellKind::Empty) continue;
-      ++filled;
-      if (looksLikeCardNumber(cell)) ++numbers;
-    }
+    const Counts& counts = counts_[column];
     // Most of its cells, a header aside.
-    if (numbers > 0 && numbers * 2 >= filled) qualifying.push_back(column);
+    if (counts.numbers > 0 && counts.numbers * 2 >= counts.filled) qualifying.push_back(column);
   }
   if (qualifying.size() != 1) {
     found.fault = qualifying.empty() ? ColumnFault::NoColumn : ColumnFault::TwoColumns;
     return found;
   }
   found.column = qualifying.front();
-  found.header = firstRowIsHeader(table, found.column);
+  found.header = firstRowIsHeader(found.column);
   return found;
 }
 
 std::vector<ListRow> listRows(const Table& table, const NumberColumn& column) {
   std::vector<ListRow> rows;
   if (column.column < 0) return rows;
+  rows.reserve(table.rows.size());
   for (std::size_t i = column.header ? 1 : 0; i < table.rows.size(); ++i) {
     rows.push_back({i + 1, cellNumber(cellAt(table.rows[i], column.column))});
   }

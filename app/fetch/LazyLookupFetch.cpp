@@ -1,67 +1,33 @@
 #include "app/fetch/LazyLookupFetch.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-
 #include "app/query/MessageCatalogue.h"
 
 namespace idq {
 namespace {
 
 using Factory = LookupFetch* (*)();
-
-std::string executableFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  const std::string executable(path, static_cast<std::size_t>(length));
-  return executable.substr(0, executable.rfind('/') + 1);
-}
-
-bool isFile(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
+using RunPreparation = void (*)(const Text& address, int keptConnections);
 
 }  // namespace
 
+std::vector<std::string> lookupModuleCandidates() {
+  return ModuleFile::candidatesFor("idq-fetch.so");
+}
+
 LazyLookupFetch::LazyLookupFetch(std::vector<std::string> candidates)
-    : candidates_(std::move(candidates)) {}
+    : module_(std::move(candidates)) {}
 
 // The module stays loaded: libcurl keeps global state that must outlive every handle.
 LazyLookupFetch::~LazyLookupFetch() {
   if (loader_.joinable()) loader_.join();
 }
 
-std::string LazyLookupFetch::locate() const {
-  const std::string folder = executableFolder();
-  if (folder.empty()) return {};
-  for (const std::string& candidate : candidates_) {
-    const std::string path = folder + candidate;
-    if (isFile(path)) return path;
-  }
-  return {};
-}
+std::string LazyLookupFetch::locate() const { return module_.locate(); }
 
 void LazyLookupFetch::loadNow() {
-  const std::string path = locate();
-  if (path.empty()) {
-    fault_ = "it is not installed beside the program";
-    return;
-  }
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    const char* why = dlerror();
-    fault_ = why != nullptr ? why : "it cannot be loaded";
-    return;
-  }
-  auto factory = reinterpret_cast<Factory>(dlsym(module, "idq_new_lookup_fetch"));
+  auto factory = reinterpret_cast<Factory>(module_.load("idq_new_lookup_fetch"));
   if (factory == nullptr) {
-    dlclose(module);
-    fault_ = path + " is not the lookup module";
+    fault_ = module_.fault();
     return;
   }
   std::unique_ptr<LookupFetch> made(factory());
@@ -72,6 +38,17 @@ void LazyLookupFetch::loadNow() {
   const std::lock_guard lock(innerMutex_);
   inner_ = std::move(made);
   if (cancelled_) inner_->cancel();
+}
+
+bool LazyLookupFetch::prepareRun(const Text& address, int keptConnections, std::string& fault) {
+  waitForModule();
+  const auto prepare = reinterpret_cast<RunPreparation>(module_.symbol("idq_prepare_lookup_run"));
+  if (!inner_ || prepare == nullptr) {
+    fault = inner_ ? "it cannot prepare a run" : fault_;
+    return false;
+  }
+  prepare(address, keptConnections);
+  return true;
 }
 
 void LazyLookupFetch::loadInBackground(std::function<void(const std::string& fault)> done) {

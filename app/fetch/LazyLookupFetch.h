@@ -8,13 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/fetch/ModuleFile.h"
 #include "app/query/QueryServices.h"
 
 namespace idq {
 
+// Where the lookup module is looked for, as every module of ours is.
+[[nodiscard]] std::vector<std::string> lookupModuleCandidates();
+
 // The lookup fetch from a module loaded after start, so that libcurl and the many libraries
-// it pulls in cost nothing before the window shows. The module gives its fetch through
-// `idq_new_lookup_fetch`.
+// it pulls in cost nothing before the window shows, nor in a command that looks nothing up.
+// The module gives its fetch through `idq_new_lookup_fetch`, and sets up a run of lookups
+// through `idq_prepare_lookup_run`.
 class LazyLookupFetch : public LookupFetch {
  public:
   // The module is looked for as each of `candidates`, in order, relative to the folder of the
@@ -31,6 +36,12 @@ class LazyLookupFetch : public LookupFetch {
   // text, or with why the module could not be loaded. The module loads once, whichever thread
   // asks first; a later call here does nothing. Call it from one thread only.
   void loadInBackground(std::function<void(const std::string& fault)> done);
+
+  // For a run of many lookups, before its first fetch: loads the module (or waits for its load)
+  // and lets it start loading the CA store when `address` is HTTPS and keep `keptConnections`
+  // connections open between requests. False, with the reason in `fault`, when the module
+  // cannot be loaded.
+  bool prepareRun(const Text& address, int keptConnections, std::string& fault);
 
   // The inner fetch's answer, once the module has loaded (a load under way is waited for, and
   // one not yet started is done now); a failure when the module cannot be loaded.
@@ -51,7 +62,7 @@ class LazyLookupFetch : public LookupFetch {
   // Loads the module, or waits for the load another thread has begun.
   void waitForModule();
 
-  std::vector<std::string> candidates_;
+  ModuleFile module_;
   // The fetch may run on another thread than the one that starts the load.
   std::once_flag loadOnce_;
   std::thread loader_;

@@ -32,6 +32,22 @@ class DistinctNumbers {
     return parts_[hash >> (64 - kPartBits)].add(key, hash << kPartBits);
   }
 
+  // Starts loading the slot where `number` is looked for, so that add() finds it near: with a
+  // million numbers the table is far larger than the caches.
+  void prefetch(std::string_view number) const {
+    const std::uint64_t key = packed(number);
+    if (key == 0) return;
+    const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+    const Part& part = parts_[hash >> (64 - kPartBits)];
+    if (part.slots.empty()) return;
+    __builtin_prefetch(&part.slots[((hash << kPartBits) >> part.shift) & (part.slots.size() - 1)]);
+  }
+
+  // Room for about `numbers` numbers of the card form, made at once.
+  void reserve(std::size_t numbers) {
+    for (Part& part : parts_) part.reserve(numbers >> kPartBits);
+  }
+
   [[nodiscard]] std::size_t size() const {
     std::size_t count = others_.size();
     for (const Part& part : parts_) count += part.count;
@@ -65,6 +81,10 @@ class DistinctNumbers {
           return true;
         }
       }
+    }
+
+    void reserve(std::size_t keys) {
+      while ((keys + 1) * 4 > slots.size() * 3) grow();
     }
 
     void grow() {
@@ -120,6 +140,10 @@ class BlockOutput {
 // The counts of a run's summary, and its exit status.
 class CheckTally {
  public:
+  CheckTally() = default;
+  // For about `numbers` numbers.
+  explicit CheckTally(std::size_t numbers) { distinct_.reserve(numbers); }
+
   void add(const LookupInput& input, const NumberCheck& check) {
     ++numbers_;
     if (check.valid) ++valid_;
@@ -130,6 +154,9 @@ class CheckTally {
       ++payable_;
     }
   }
+
+  // Called ahead of add(input, ...) with time between, it makes the add cheaper.
+  void prefetch(const LookupInput& input) const { distinct_.prefetch(input.number); }
 
   [[nodiscard]] int status() const {
     return valid_ == numbers_ ? kExitOk : kExitSomeShowedTheHeading;
@@ -201,22 +228,34 @@ int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const Loo
 
 int runTableCheck(TableInput table, const std::string& outputPath, OutputForm form,
                   const LookupWords& words, std::FILE* out, std::FILE* err) {
-  if (outputPath.empty()) return runChecks(table.inputs, form, words, out, err);
-  RunOutput output(out, err, table.inputs.size());
+  if (outputPath.empty()) return runChecks(tableInputs(table), form, words, out, err);
+  const std::size_t first = table.column.header ? 1 : 0;
+  const std::size_t numbers = table.rows > first ? table.rows - first : 0;
+  RunOutput output(out, err, numbers);
   const int today = todayYmd();
-  CheckTally tally;
-  const std::vector<LookupInput>& inputs = table.inputs;
-  const bool written = writeRowsWithColumns(
-      outputPath, std::move(table.table), table.column, checkHeadings(words.catalogue()),
-      [&](std::size_t index) -> std::vector<Cell> {
-        if (index >= inputs.size()) return {};
-        const LookupInput& input = inputs[index];
-        const NumberCheck check = checkInput(input, today);
-        tally.add(input, check);
-        return checkCells(check, input.number, today,
-                          words.rowNote(input.cleaning, words.refusal(check.fault), 0),
-                          words.catalogue());
-      });
+  CheckTally tally(numbers);
+  const auto column = static_cast<std::size_t>(table.column.column);
+  // Each row's number is read from its cell as the row is written: the table is never held
+  // twice.
+  const AddedCells checkColumns = [&](std::size_t index, std::vector<Cell>& cells) {
+    static const Cell kEmpty;
+    LookupInput input =
+        tableInput(index + first + 1, cellNumber(column < cells.size() ? cells[column] : kEmpty));
+    tally.prefetch(input);
+    const NumberCheck check = checkInput(input, today);
+    tally.add(input, check);
+    appendCheckCells(check, std::move(input.number), today,
+                     words.rowNote(input.cleaning, words.refusal(check.fault), 0),
+                     words.catalogue(), cells);
+  };
+  // Nothing was paid for and no journal is kept: the check is made again at no cost.
+  const std::vector<Cell> headings = checkHeadings(words.catalogue());
+  const bool written =
+      table.cells == TextCells::Kept
+          ? writeRecordsWithColumns(outputPath, table.text, table.width, table.column, headings,
+                                    checkColumns, Durability::Written)
+          : writeRowsWithColumns(outputPath, std::move(table.table), table.column, headings,
+                                 checkColumns, Durability::Written);
   if (!written) {
     output.say(words.text(MessageId::OutputNotWritten, {outputPath}));
     return kExitLookupFailed;

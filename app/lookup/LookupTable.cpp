@@ -7,6 +7,7 @@
 
 #include "app/lookup/LookupOutput.h"
 #include "app/lookup/LookupWords.h"
+#include "app/table/CsvReader.h"
 
 namespace idq {
 namespace {
@@ -34,10 +35,9 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 // The first row as a user sees it, each cell under its letter.
-std::string firstRow(const Table& table) {
-  if (table.rows.empty()) return "-";
+std::string firstRow(const std::vector<Cell>& row) {
+  if (row.empty()) return "-";
   std::vector<std::string> cells;
-  const auto& row = table.rows.front();
   for (std::size_t i = 0; i < row.size(); ++i) {
     cells.push_back(columnLetter(static_cast<int>(i)) + " " + row[i].text);
   }
@@ -47,9 +47,9 @@ std::string firstRow(const Table& table) {
 }  // namespace
 
 bool readTableInput(const std::string& path, const std::string& sheet, const std::string& column,
-                    const LookupWords& words, TableInput& input) {
-  TableRead read =
-      path == "-" ? readTableBytes(standardInputBytes(), sheet) : readTableFile(path, sheet);
+                    const LookupWords& words, TextCells cells, TableInput& input) {
+  TableRead read = path == "-" ? readTableBytes(standardInputBytes(), sheet, cells)
+                               : readTableFile(path, sheet, cells);
   const std::string shownPath = path == "-" ? "-" : path;
   switch (read.fault) {
     case TableFault::None:
@@ -67,35 +67,63 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
       say(words.text(MessageId::TableTooLarge, {shownPath}));
       return false;
   }
-  input.table = std::move(read.table);
-  input.column = findNumberColumn(input.table, column);
+  // A text table kept as its text is read a record at a time, here and again as it is written.
+  ColumnSurvey survey;
+  input.cells = read.kind == TableKind::Text ? cells : TextCells::Split;
+  if (input.cells == TextCells::Kept) {
+    input.text = std::move(read.text);
+    table::CsvRecords records(input.text.utf8(), input.text.separator);
+    for (std::vector<std::string_view> row; records.nextFields(row); ++input.rows) {
+      survey.addTexts(row);
+    }
+    if (records.tooLarge()) {
+      say(words.text(MessageId::TableTooLarge, {shownPath}));
+      return false;
+    }
+  } else {
+    input.table = std::move(read.table);
+    for (const auto& row : input.table.rows) survey.add(row);
+    input.rows = input.table.rows.size();
+  }
+  input.width = survey.width();
+  input.column = survey.choose(column);
   switch (input.column.fault) {
     case ColumnFault::None:
       break;
     case ColumnFault::NoSuchColumn:
-      say(words.text(MessageId::NoSuchColumn, {column, firstRow(input.table)}));
+      say(words.text(MessageId::NoSuchColumn, {column, firstRow(survey.firstRow())}));
       return false;
     case ColumnFault::NoColumn:
-      say(words.text(MessageId::NoNumberColumn, {firstRow(input.table)}));
+      say(words.text(MessageId::NoNumberColumn, {firstRow(survey.firstRow())}));
       return false;
     case ColumnFault::TwoColumns:
-      say(words.text(MessageId::TwoNumberColumns, {firstRow(input.table)}));
+      say(words.text(MessageId::TwoNumberColumns, {firstRow(survey.firstRow())}));
       return false;
   }
-  const std::string header = input.column.header && static_cast<std::size_t>(input.column.column) <
-                                                        input.table.rows.front().size()
-                                 ? input.table.rows.front()[input.column.column].text
-                                 : std::string();
+  const std::vector<Cell>& first = survey.firstRow();
+  const std::string header =
+      input.column.header && static_cast<std::size_t>(input.column.column) < first.size()
+          ? first[input.column.column].text
+          : std::string();
   say(words.text(MessageId::ColumnChosen, {columnLetter(input.column.column), header}));
-  for (const ListRow& row : listRows(input.table, input.column)) {
-    LookupInput entry;
-    entry.number = listNumber(row.number);
-    entry.row = row.row;
-    entry.cleaning = row.number.cleaning;
-    entry.cellFault = row.number.fault;
-    input.inputs.push_back(std::move(entry));
-  }
   return true;
+}
+
+LookupInput tableInput(std::size_t row, CellNumber number) {
+  LookupInput input;
+  input.row = row;
+  input.cleaning = number.cleaning;
+  input.cellFault = number.fault;
+  input.number = listNumber(std::move(number));
+  return input;
+}
+
+std::vector<LookupInput> tableInputs(const TableInput& input) {
+  std::vector<ListRow> rows = listRows(input.table, input.column);
+  std::vector<LookupInput> inputs;
+  inputs.reserve(rows.size());
+  for (ListRow& row : rows) inputs.push_back(tableInput(row.row, std::move(row.number)));
+  return inputs;
 }
 
 }  // namespace idq

@@ -17,7 +17,7 @@
 #include "app/batch/BatchRun.h"
 #include "app/batch/CellNumber.h"
 #include "app/batch/Journal.h"
-#include "app/fetch/WebLookupFetch.h"
+#include "app/fetch/LazyLookupFetch.h"
 #include "app/lookup/LookupCheck.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupOutput.h"
@@ -29,7 +29,6 @@
 #include "app/query/ProcessSecrets.h"
 #include "app/settings/Settings.h"
 #include "text/Fatal.h"
-#include "web/WebRequest.h"
 
 namespace {
 
@@ -172,12 +171,17 @@ int main(int argc, char** argv) {
   if (fromInput) inputs = idq::readInputLines(stdin);
   idq::TableInput table;
   if (fromTable) {
-    if (!idq::readTableInput(tablePath, sheet, column, words, table)) return idq::kExitBadSettings;
+    // A check written back takes a text table a record at a time.
+    const idq::TextCells cells =
+        check && !options.outputPath.empty() ? idq::TextCells::Kept : idq::TextCells::Split;
+    if (!idq::readTableInput(tablePath, sheet, column, words, cells, table)) {
+      return idq::kExitBadSettings;
+    }
     if (check) {
       return idq::runTableCheck(std::move(table), options.outputPath, options.form, words, stdout,
                                 stderr);
     }
-    inputs = std::move(table.inputs);
+    inputs = idq::tableInputs(table);
     options.table = &table.table;
     options.column = table.column;
   }
@@ -197,6 +201,16 @@ int main(int argc, char** argv) {
   }
   if (settings.readableByOthers())
     say(words.text(idq::MessageId::SettingsReadableByOthers, {path}));
+
+  // The lookups go through the module, loaded only now: a check, or a run that stops at its
+  // settings, loads no transfer library. The CA store loads while the first connection is
+  // made, and every job keeps its connection.
+  idq::LazyLookupFetch ready(idq::lookupModuleCandidates());
+  std::string moduleFault;
+  if (!ready.prepareRun(settings.baseAddress(), options.jobs, moduleFault)) {
+    say(words.text(idq::MessageId::LookupModuleUnloadable, {moduleFault}));
+    return idq::kExitLookupFailed;
+  }
 
   // A table's paid answers are kept as they come, so that a run stopped in any way pays for
   // none of them again.
@@ -221,12 +235,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The CA store loads while the first connection is made, and every job keeps its connection.
-  idq::PrepareWebTrustFor(settings.baseAddress());
-  idq::SetKeptConnections(options.jobs);
-  // Sets up the transfer library once, before the workers make their fetches.
-  const idq::WebLookupFetch ready;
   return idq::runLookups(
-      settings, inputs, options, [] { return std::make_unique<idq::WebLookupFetch>(); }, words,
+      settings, inputs, options,
+      [] { return std::make_unique<idq::LazyLookupFetch>(idq::lookupModuleCandidates()); }, words,
       stdout, stderr);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/table/CopyBytes.h"
 #include "app/table/TableLimits.h"
 
 namespace idq::table {
@@ -34,7 +35,9 @@ std::size_t skipLineEnd(std::string_view text, std::size_t at) {
 // starts. A blank line gives no field. After a closing quote, characters up to the next
 // separator are kept as they are, as the office suites read such fields.
 template <typename OnField>
-std::size_t scanRecord(std::string_view text, std::size_t at, char separator, OnField&& onField) {
+std::size_t scanRecord(std::string_view text, std::size_t at, const FieldEnds& ends,
+                       OnField&& onField) {
+  const char separator = ends.separator();
   if (at < text.size() && isLineEnd(text[at])) return skipLineEnd(text, at);
   std::string quoted;
   while (true) {
@@ -61,7 +64,7 @@ std::size_t scanRecord(std::string_view text, std::size_t at, char separator, On
       }
       start = at;
     }
-    while (at < text.size() && !isSeparator(text[at], separator) && !isLineEnd(text[at])) ++at;
+    at = ends.end(text, at);
     // Most fields are not quoted, and go to the sink straight from the text.
     if (isQuoted) {
       quoted.append(text.substr(start, at - start));
@@ -80,12 +83,13 @@ std::size_t scanRecord(std::string_view text, std::size_t at, char separator, On
 // How many records of the sample have each field count, for one separator.
 std::map<std::size_t, std::size_t> fieldCounts(std::string_view sample, bool whole,
                                                char separator) {
+  const FieldEnds ends(separator);
   std::map<std::size_t, std::size_t> counts;
   std::size_t at = 0;
   for (std::size_t record = 0; record < kSampleRecords && at < sample.size(); ++record) {
     std::size_t fields = 0;
     const std::size_t next =
-        scanRecord(sample, at, separator, [&fields](std::string_view) { ++fields; });
+        scanRecord(sample, at, ends, [&fields](std::string_view) { ++fields; });
     // A record cut by the end of the sample tells nothing.
     const bool ended = next > at && (isLineEnd(sample[next - 1]) || whole);
     if (!ended) break;
@@ -116,35 +120,68 @@ char findSeparator(std::string_view utf8) {
   return best;
 }
 
+template <typename OnField>
+bool CsvRecords::scanNext(OnField&& onField) {
+  if (tooLarge_ || at_ >= utf8_.size() || ++cells_ > kMaxCells) {
+    tooLarge_ = tooLarge_ || at_ < utf8_.size();
+    return false;
+  }
+  at_ = scanRecord(utf8_, at_, ends_, [&](std::string_view field) {
+    if (tooLarge_ || ++cells_ > kMaxCells) {
+      tooLarge_ = true;
+      return;
+    }
+    onField(field);
+  });
+  return !tooLarge_;
+}
+
+bool CsvRecords::next(std::vector<Cell>& row) {
+  std::size_t fields = 0;
+  const bool read = scanNext([&](std::string_view field) {
+    if (fields == row.size()) row.emplace_back();
+    Cell& cell = row[fields++];
+    cell.kind = field.empty() ? CellKind::Empty : CellKind::Text;
+    cell.exact = true;
+    cell.format = NumberFormat();
+    cell.number = 0;
+    assignBytes(cell.text, field);
+  });
+  row.resize(read ? fields : 0);
+  return read;
+}
+
+bool CsvRecords::nextFields(std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::size_t unquoted = 0;
+  const bool read = scanNext([&](std::string_view field) {
+    // A quoted field's text is made anew, and would not outlive the scan.
+    const bool inText = field.data() >= utf8_.data() && field.data() <= utf8_.data() + utf8_.size();
+    if (!inText) {
+      if (unquoted == unquoted_.size()) unquoted_.emplace_back();
+      field = unquoted_[unquoted++].assign(field);
+    }
+    fields.push_back(field);
+  });
+  if (!read) fields.clear();
+  return read;
+}
+
 bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<Cell>>& rows) {
   rows.clear();
   const auto lines = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n'));
   rows.reserve(std::min(lines + 1, kMaxCells));
-  std::size_t cells = 0;
-  std::size_t width = 0;
-  bool fits = true;
-  for (std::size_t at = 0; at < utf8.size() && fits;) {
-    if (++cells > kMaxCells) {
-      fits = false;
-      break;
-    }
-    std::vector<Cell>& row = rows.emplace_back();
+  CsvRecords records(utf8, separator);
+  std::vector<Cell> row;
+  while (records.next(row)) {
     // Rows mostly have as many fields as the one before.
-    if (width > 0) row.reserve(width);
-    at = scanRecord(utf8, at, separator, [&](std::string_view field) {
-      if (++cells > kMaxCells) {
-        fits = false;
-        return;
-      }
-      Cell& cell = row.emplace_back();
-      if (field.empty()) return;
-      cell.kind = CellKind::Text;
-      cell.text.assign(field);
-    });
-    width = row.size();
+    const std::size_t width = row.size();
+    rows.push_back(std::move(row));
+    row = std::vector<Cell>();
+    row.reserve(width);
   }
-  if (!fits) rows.clear();
-  return fits;
+  if (records.tooLarge()) rows.clear();
+  return !records.tooLarge();
 }
 
 }  // namespace idq::table

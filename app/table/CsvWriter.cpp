@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/table/ByteSet.h"
+#include "app/table/CopyBytes.h"
 #include "app/table/FileReplacement.h"
 #include "app/table/Table.h"
 #include "app/table/TableSink.h"
@@ -16,37 +18,47 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool needsQuotes(std::string_view field, char separator) {
   if (field.empty()) return false;
   if (isBlank(field.front()) || isBlank(field.back())) return true;
-  for (const char c : field) {
-    if (c == separator || c == '"' || c == '\r' || c == '\n') return true;
-  }
-  return false;
+  // The bytes that call for quotes wherever they stand, for each separator written.
+  static const table::ByteSet kComma{',', '"', '\r', '\n'};
+  static const table::ByteSet kTab{'\t', '"', '\r', '\n'};
+  return (separator == ',' ? kComma : kTab).anyIn(field);
 }
 
-void appendField(std::string& out, std::string_view field, char separator) {
-  if (!needsQuotes(field, separator)) {
-    out.append(field);
-    return;
-  }
-  out += '"';
+char* writeField(char* out, std::string_view field, char separator) {
+  if (!needsQuotes(field, separator)) return table::copyBytes(out, field);
+  *out++ = '"';
   for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') *out++ = '"';
+    *out++ = c;
   }
-  out += '"';
+  *out++ = '"';
+  return out;
+}
+
+// The most bytes the row takes: every field quoted and every byte of it a quote, doubled.
+std::size_t mostBytes(const std::vector<Cell>& row) {
+  std::size_t most = row.size() + 2;
+  for (const Cell& cell : row) most += 2 + 2 * cell.text.size();
+  return most;
 }
 
 void appendRow(std::string& out, const std::vector<Cell>& row, char separator) {
+  const std::size_t start = out.size();
+  out.resize(start + mostBytes(row));
+  char* at = out.data() + start;
   for (std::size_t column = 0; column < row.size(); ++column) {
-    if (column > 0) out += separator;
-    if (row[column].kind != CellKind::Empty) appendField(out, row[column].text, separator);
+    if (column > 0) *at++ = separator;
+    if (row[column].kind != CellKind::Empty) at = writeField(at, row[column].text, separator);
   }
-  out += "\r\n";
+  *at++ = '\r';
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 // The text goes out a piece at a time, so a long list is never held twice.
 class CsvSink final : public table::TableSink {
  public:
-  explicit CsvSink(const std::string& path) : file_(path) {
+  CsvSink(const std::string& path, Durability durability) : file_(path), durability_(durability) {
     piece_.reserve(kPiece + 4096);
     piece_ = "\xEF\xBB\xBF";
   }
@@ -61,19 +73,20 @@ class CsvSink final : public table::TableSink {
     return written;
   }
 
-  bool finish() override { return file_.write(piece_) && file_.commit(); }
+  bool finish() override { return file_.write(piece_) && file_.commit(durability_); }
 
  private:
   static constexpr std::size_t kPiece = 1 << 20;
 
   table::FileReplacement file_;
+  Durability durability_;
   std::string piece_;
 };
 
 }  // namespace
 
-std::unique_ptr<table::TableSink> table::csvSink(const std::string& path) {
-  auto sink = std::make_unique<CsvSink>(path);
+std::unique_ptr<table::TableSink> table::csvSink(const std::string& path, Durability durability) {
+  auto sink = std::make_unique<CsvSink>(path, durability);
   if (!sink->isOpen()) return nullptr;
   return sink;
 }

@@ -52,9 +52,9 @@ bool FileReplacement::write(std::string_view bytes) {
   return isOpen();
 }
 
-bool FileReplacement::commit() {
+bool FileReplacement::commit(Durability durability) {
   if (!isOpen()) return false;
-  const bool flushed = ::fsync(descriptor_) == 0;
+  const bool flushed = durability == Durability::Written || ::fsync(descriptor_) == 0;
   const bool closed = ::close(descriptor_) == 0;
   descriptor_ = -1;
   if (!flushed || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/table/Durability.h"
+
 namespace idq::table {
 
 // A new file beside `target` that takes the target's place only on commit(), so a reader
@@ -20,9 +22,9 @@ class FileReplacement {
   [[nodiscard]] const std::string& temporaryPath() const { return temporary_; }
   // Writes all of `bytes` at the current position; false on failure.
   [[nodiscard]] bool write(std::string_view bytes);
-  // Flushes the content to disk and renames it over the target; false on failure, and then
-  // the temporary file is gone and the target untouched.
-  [[nodiscard]] bool commit();
+  // Flushes the content to disk (unless only Written is asked for) and renames it over the
+  // target; false on failure, and then the temporary file is gone and the target untouched.
+  [[nodiscard]] bool commit(Durability durability = Durability::OnDisk);
 
  private:
   void discard();

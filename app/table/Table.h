@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/table/NumberFormat.h"
@@ -40,9 +42,25 @@ struct Table {
 enum class TableKind : std::uint8_t { Text, Xlsx, Xls };
 enum class TableFault : std::uint8_t { None, CannotRead, NotATable, NoSuchSheet, TooLarge };
 
-// On a fault the table is empty and `kind` says what the content looked like.
+// A text table read but not split into cells, for a caller that takes its records one at a
+// time (CsvRecords): the text as UTF-8 (what follows `start` in `bytes`), and the separator its
+// first lines show.
+struct TableText {
+  std::string bytes;
+  std::size_t start = 0;
+  char separator = '\0';
+
+  [[nodiscard]] std::string_view utf8() const { return std::string_view(bytes).substr(start); }
+};
+
+// Whether a text table is split into the table's cells, or kept as its text.
+enum class TextCells : std::uint8_t { Split, Kept };
+
+// On a fault the table is empty and `kind` says what the content looked like. A text table read
+// with TextCells::Kept is in `text`, its table empty, and the cell limit is left to CsvRecords.
 struct TableRead {
   Table table;
+  TableText text;
   TableKind kind = TableKind::Text;
   TableFault fault = TableFault::None;
 };
@@ -53,9 +71,11 @@ struct TableRead {
 // counting from 1 (a sheet's own name wins); text has one sheet, "" or "1". Text cells are all
 // Text (an empty field is Empty). Input above 256 MiB, or a table above five million cells
 // (each row counted as one more), is TooLarge.
-[[nodiscard]] TableRead readTableFile(const std::string& path, const std::string& sheet);
+[[nodiscard]] TableRead readTableFile(const std::string& path, const std::string& sheet,
+                                      TextCells textCells = TextCells::Split);
 // The same for bytes in memory (standard input, a paste).
-[[nodiscard]] TableRead readTableBytes(std::string bytes, const std::string& sheet);
+[[nodiscard]] TableRead readTableBytes(std::string bytes, const std::string& sheet,
+                                       TextCells textCells = TextCells::Split);
 
 // Writes rows to path as .xlsx, one sheet, the first row bold and frozen, column widths from the
 // texts. A Text cell is always written as a string (longer ones cut at 32,767 characters, the

@@ -9,12 +9,10 @@
 
 #include "app/table/CsvReader.h"
 #include "app/table/SheetChoice.h"
+#include "app/table/SheetFormats.h"
 #include "app/table/Table.h"
 #include "app/table/TableLimits.h"
 #include "app/table/TextDecoding.h"
-#include "app/table/XlsReader.h"
-#include "app/table/XlsxPackage.h"
-#include "app/table/XlsxReader.h"
 
 namespace idq {
 namespace {
@@ -37,14 +35,17 @@ TableRead failed(TableKind kind, TableFault fault) {
   return read;
 }
 
-TableRead readText(std::string bytes, const std::string& sheet) {
+TableRead readText(std::string bytes, const std::string& sheet, TextCells textCells) {
   if (table::chooseSheet({std::string()}, sheet) < 0)
     return failed(TableKind::Text, TableFault::NoSuchSheet);
   if (table::looksBinary(bytes)) return failed(TableKind::Text, TableFault::NotATable);
-  const std::string utf8 = table::textFileToUtf8(std::move(bytes));
   TableRead read;
-  if (!table::readCsvRows(utf8, table::findSeparator(utf8), read.table.rows))
+  read.text.bytes = table::textFileToUtf8(std::move(bytes), read.text.start);
+  read.text.separator = table::findSeparator(read.text.utf8());
+  if (textCells == TextCells::Kept) return read;
+  if (!table::readCsvRows(read.text.utf8(), read.text.separator, read.table.rows))
     return failed(TableKind::Text, TableFault::TooLarge);
+  read.text = TableText();
   return read;
 }
 
@@ -82,24 +83,21 @@ class InputFile {
 
 }  // namespace
 
-TableRead readTableBytes(std::string bytes, const std::string& sheet) {
+TableRead readTableBytes(std::string bytes, const std::string& sheet, TextCells textCells) {
   const TableKind kind = kindOf(bytes);
   if (bytes.size() > table::kMaxInputBytes) return failed(kind, TableFault::TooLarge);
   switch (kind) {
-    case TableKind::Xlsx: {
-      const table::XlsxPackage package = table::XlsxPackage::openBytes(bytes);
-      if (!package.isOpen()) return failed(kind, TableFault::NotATable);
-      return table::readXlsx(package, sheet);
-    }
+    case TableKind::Xlsx:
+      return table::sheetFormats().readXlsxBytes(bytes, sheet);
     case TableKind::Xls:
-      return table::readXlsBytes(bytes, sheet);
+      return table::sheetFormats().readXlsBytes(bytes, sheet);
     case TableKind::Text:
       break;
   }
-  return readText(std::move(bytes), sheet);
+  return readText(std::move(bytes), sheet, textCells);
 }
 
-TableRead readTableFile(const std::string& path, const std::string& sheet) {
+TableRead readTableFile(const std::string& path, const std::string& sheet, TextCells textCells) {
   const InputFile file(path);
   struct stat status {};
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode))
@@ -112,18 +110,15 @@ TableRead readTableFile(const std::string& path, const std::string& sheet) {
   if (!S_ISREG(status.st_mode)) {
     if (!file.readInto(bytes, table::kMaxInputBytes + 1 - bytes.size()))
       return failed(kind, TableFault::CannotRead);
-    return readTableBytes(std::move(bytes), sheet);
+    return readTableBytes(std::move(bytes), sheet, textCells);
   }
   if (static_cast<std::uint64_t>(status.st_size) > table::kMaxInputBytes)
     return failed(kind, TableFault::TooLarge);
   switch (kind) {
-    case TableKind::Xlsx: {
-      const table::XlsxPackage package = table::XlsxPackage::openFile(path);
-      if (!package.isOpen()) return failed(kind, TableFault::NotATable);
-      return table::readXlsx(package, sheet);
-    }
+    case TableKind::Xlsx:
+      return table::sheetFormats().readXlsxFile(path, sheet);
     case TableKind::Xls:
-      return table::readXlsFile(path, sheet);
+      return table::sheetFormats().readXlsFile(path, sheet);
     case TableKind::Text:
       break;
   }
@@ -131,7 +126,7 @@ TableRead readTableFile(const std::string& path, const std::string& sheet) {
   if (!file.readInto(bytes, table::kMaxInputBytes + 1 - bytes.size()))
     return failed(kind, TableFault::CannotRead);
   if (bytes.size() > table::kMaxInputBytes) return failed(kind, TableFault::TooLarge);
-  return readText(std::move(bytes), sheet);
+  return readText(std::move(bytes), sheet, textCells);
 }
 
 }  // namespace idq

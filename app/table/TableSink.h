@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/table/Durability.h"
 #include "app/table/Table.h"
 
 namespace idq::table {
@@ -17,8 +18,8 @@ class TableSink {
   virtual bool finish() = 0;
 };
 
-// Null when the file beside the target cannot be made.
+// Null when the file beside the target cannot be made. The .xlsx file is always flushed to disk.
 [[nodiscard]] std::unique_ptr<TableSink> xlsxSink(const std::string& path);
-[[nodiscard]] std::unique_ptr<TableSink> csvSink(const std::string& path);
+[[nodiscard]] std::unique_ptr<TableSink> csvSink(const std::string& path, Durability durability);
 
 }  // namespace idq::table

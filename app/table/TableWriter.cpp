@@ -1,11 +1,13 @@
 #include "app/table/TableWriter.h"
 
+#include "app/table/SheetFormats.h"
 #include "app/table/TableSink.h"
 
 namespace idq {
 
-TableWriter::TableWriter(const std::string& path, TableFormat format)
-    : sink_(format == TableFormat::Csv ? table::csvSink(path) : table::xlsxSink(path)),
+TableWriter::TableWriter(const std::string& path, TableFormat format, Durability durability)
+    : sink_(format == TableFormat::Csv ? table::csvSink(path, durability)
+                                       : table::sheetFormats().xlsxSink(path)),
       failed_(sink_ == nullptr) {}
 
 TableWriter::~TableWriter() = default;

@@ -78,12 +78,13 @@ std::string wellFormedUtf8(std::string_view bytes) {
   return clean;
 }
 
-std::string textFileToUtf8(std::string bytes) {
+std::string textFileToUtf8(std::string bytes, std::size_t& start) {
+  start = 0;
   const std::string_view view(bytes);
   if (view.starts_with(kUtf8Mark)) {
     if (firstBadByte(view.substr(kUtf8Mark.size())) != view.size() - kUtf8Mark.size())
       return wellFormedUtf8(view.substr(kUtf8Mark.size()));
-    bytes.erase(0, kUtf8Mark.size());
+    start = kUtf8Mark.size();
     return bytes;
   }
   if (view.starts_with(kUtf16LittleMark)) return utf16LittleToUtf8(view.substr(2));

@@ -240,6 +240,46 @@ TEST_F(LookupProgramTest, CheckWritesATableBackWithItsColumns) {
       << unwritable.err;
 }
 
+// A check of a text table loads no library of the lookups (libcurl, TLS) nor of the spreadsheet
+// formats, which come in (libzip with libcrypto) only for a table that is a workbook.
+TEST_F(LookupProgramTest, ACheckOfATextTableLoadsNeitherTheWebNorTheSpreadsheetLibraries) {
+  writeFile(folder_.filePath("valid.csv"), std::string("号码\n") + kBeijing + "\n");
+  ASSERT_EQ(
+      run({"--check", "-i", folder_.filePath("valid.csv"), "-o", folder_.filePath("valid.xlsx")})
+          .status,
+      0);
+  const char* const neverLoaded[] = {"libcurl", "libssl", "libQt"};
+  const char* const sheetLibraries[] = {"libzip", "libexpat", "libxlsxwriter", "libfreexl",
+                                        "libcrypto"};
+  const struct {
+    const char* name;
+    const char* input;
+    const char* output;
+    bool sheets;
+  } rows[] = {
+      {"text to text", "valid.csv", "out.csv", false},
+      {"workbook to text", "valid.xlsx", "out.csv", true},
+      {"text to workbook", "valid.csv", "out.xlsx", true},
+  };
+  overrides_["LD_DEBUG"] = "libs";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The check's own output has a second column of numbers.
+    const Outcome outcome = run({"--check", "--column", "A", "-i", folder_.filePath(row.input),
+                                 "-o", folder_.filePath(row.output)});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // The loader says "calling init: PATH" for each library it starts.
+    ASSERT_NE(outcome.err.find("calling init:"), std::string::npos) << "no loader report";
+    for (const char* library : neverLoaded) {
+      EXPECT_EQ(outcome.err.find(std::string("/") + library), std::string::npos) << library;
+    }
+    for (const char* library : sheetLibraries) {
+      EXPECT_EQ(outcome.err.find(std::string("/") + library) != std::string::npos, row.sheets)
+          << library;
+    }
+  }
+}
+
 // Without -o a table's rows come as blocks or JSON lines naming each row.
 TEST_F(LookupProgramTest, CheckPrintsATablesRows) {
   writeFile(folder_.filePath("people.csv"),
