@@ -30,10 +30,6 @@
 
 namespace {
 
-// Beside the executable in the build tree, in lib/idcard-query once installed.
-const std::vector<std::string> kModuleCandidates = {"idq-fetch.so",
-                                                    "../lib/idcard-query/idq-fetch.so"};
-
 // Runs ReleaseAppState however main is left.
 class ReleaseAtEnd {
  public:
@@ -132,8 +128,9 @@ void loadModule(idq::LazyLookupFetch& fetch, QApplication& application) {
 
 int runListWindow(const ListStart& start, const idq::Settings& settings,
                   idq::LazyLookupFetch& fetch, QApplication& application) {
-  idq::ListWindow window(settings, idq::Settings::defaultPath(),
-                         [] { return std::make_unique<idq::LazyLookupFetch>(kModuleCandidates); });
+  idq::ListWindow window(settings, idq::Settings::defaultPath(), [] {
+    return std::make_unique<idq::LazyLookupFetch>(idq::lookupModuleCandidates());
+  });
   window.show();
   if (!start.file.isEmpty()) window.openFile(start.file);
   loadModule(fetch, application);
@@ -177,7 +174,7 @@ int main(int argc, char** argv) {
     idq::printLine(idq::messages::settingsReadableByOthers(idq::Settings::defaultPath()));
   }
 
-  idq::LazyLookupFetch fetch(kModuleCandidates);
+  idq::LazyLookupFetch fetch(idq::lookupModuleCandidates());
   if (fetch.locate().empty()) {
     return refuseToStart(idq::messages::lookupModuleMissing());
   }
