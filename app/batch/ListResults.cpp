@@ -112,8 +112,9 @@ template <typename Source>
 bool writeRowsFrom(const std::string& path, Source& table, const NumberColumn& column,
                    const std::vector<Cell>& headings, const AddedCells& addedCells) {
   TableWriter writer(path, tableFormatOf(path));
-  return handRowsWithColumns(table, column, headings, addedCells,
-                             [&writer](std::vector<Cell>& row) { return writer.add(row); }) &&
+  return handRowsWithColumns(
+             table, column, headings, addedCells,
+             [&writer](std::vector<Cell>& row) { return writer.add(std::move(row)); }) &&
          writer.finish();
 }
 
