@@ -101,6 +101,33 @@ std::size_t startTagEnd(std::string_view xml, std::size_t at) {
   return kNone;
 }
 
+// Whether "<" and then `mark` is written anywhere in `text`: the mark is looked for, as it is
+// rare in a sheet and "<" is not.
+bool hasMarkup(std::string_view text, char mark) {
+  for (std::size_t at = 1; at < text.size();) {
+    const void* found = std::memchr(text.data() + at, mark, text.size() - at);
+    if (found == nullptr) return false;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text[at - 1] == '<') return true;
+    ++at;
+  }
+  return false;
+}
+
+// Where "sheetData" is next written from `from`, or kNone: found by its "D", which is rare in a
+// sheet where "s" is not.
+std::size_t findSheetData(std::string_view text, std::size_t from) {
+  constexpr std::string_view kWord = "sheetData";
+  for (std::size_t at = from + 5; at < text.size();) {
+    const void* found = std::memchr(text.data() + at, 'D', text.size() - at);
+    if (found == nullptr) return kNone;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text.compare(at - 5, kWord.size(), kWord) == 0) return at - 5;
+    ++at;
+  }
+  return kNone;
+}
+
 }  // namespace
 
 SheetPieces findSheetPieces(std::string_view xml, std::size_t count) {
@@ -109,10 +136,10 @@ SheetPieces findSheetPieces(std::string_view xml, std::size_t count) {
   if (prolog == kNone || count < 2) return pieces;
   // The sheetData's start and end tags: the first two places the word is written, each
   // after "<", "</" or a prefix.
-  const std::size_t first = xml.find("sheetData", prolog);
+  const std::size_t first = findSheetData(xml, prolog);
   if (first == kNone) return pieces;
-  const std::size_t second = xml.find("sheetData", first + 1);
-  if (second == kNone || xml.find("sheetData", second + 1) < xml.size()) {
+  const std::size_t second = findSheetData(xml, first + 1);
+  if (second == kNone || findSheetData(xml, second + 1) != kNone) {
     // A third one, in the text of a cell for all we know: the sheet is read whole.
     return pieces;
   }
@@ -126,7 +153,7 @@ SheetPieces findSheetPieces(std::string_view xml, std::size_t count) {
   if (body == kNone || body > end) return pieces;
   // Markup of other kinds could hide or fake a row's start.
   const std::string_view before = xml.substr(prolog, end - prolog);
-  if (before.find("<!") != kNone || before.find("<?") != kNone) return pieces;
+  if (hasMarkup(before, '!') || hasMarkup(before, '?')) return pieces;
 
   const std::size_t length = end - body;
   std::size_t from = body;
