@@ -368,8 +368,9 @@ TableFault readWorksheet(const XlsxPackage& package, const std::string& part,
     return whole;
   });
   if (read == TableFault::None && whole) {
-    const std::size_t count = std::min<std::size_t>(
-        {kMaxPieces, xml.size() / kPieceBytes, std::max(1u, std::thread::hardware_concurrency())});
+    // A short sheet is read whole without asking how many processors there are.
+    std::size_t count = std::min(kMaxPieces, xml.size() / kPieceBytes);
+    if (count >= 2) count = std::min<std::size_t>(count, std::thread::hardware_concurrency());
     const SheetPieces pieces = findSheetPieces(xml, count);
     if (!pieces.starts.empty() && readInPieces(xml, pieces, strings, formats, rows))
       return TableFault::None;

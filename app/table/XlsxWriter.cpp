@@ -156,22 +156,17 @@ class BatchQueue {
 
 // Rows go to the sheet as they come; the column widths, which need every text, are kept as
 // they grow and set at the end, which the library takes in any order. libxlsxwriter's XML for
-// a row costs about what the caller's making of it does, so the library is called on a thread
-// of its own while the caller makes the next rows; the widths and the texts' fitting are done
-// here, on the caller's side, to share the work out evenly.
+// a row costs more than the caller's making of it, so past the first rows the library is
+// called on a thread of its own while the caller makes the next ones; the widths, the texts'
+// fitting and the freeing of written rows stay on the caller's side, which has time to spare.
 class XlsxSink final : public table::TableSink {
  public:
+  static constexpr std::size_t kRowsBeforeThread = 2'000;
+
   explicit XlsxSink(const std::string& path) : file_(path) {
     if (!file_.isOpen()) return;
     workbook_ = std::make_unique<WorkbookWriter>(file_.temporaryPath());
     if (workbook_->get() != nullptr) sheet_ = workbook_add_worksheet(workbook_->get(), nullptr);
-    if (sheet_ == nullptr) return;
-    filling_ = BatchQueue::fresh();
-    try {
-      writer_ = std::thread([this] { writeBatches(); });
-    } catch (const std::system_error&) {
-      // Without a thread the rows are written as they come.
-    }
   }
 
   ~XlsxSink() override {
@@ -196,6 +191,7 @@ class XlsxSink final : public table::TableSink {
       widen(column, cell);
       if (cell.kind == CellKind::Text && !fitsCell(cell.text)) cell.text = fittedText(cell.text);
     }
+    if (rows_ == kRowsBeforeThread) startWriter();
     if (!writer_.joinable()) {
       const bool written = writeRow(row, rows_++);
       row.clear();
@@ -233,11 +229,22 @@ class XlsxSink final : public table::TableSink {
   void writeBatches() {
     RowBatch batch;
     while (queue_.next(batch)) {
+      // The rows are emptied by the caller's side as it takes their room again.
       for (std::size_t i = 0; i < batch.count; ++i) {
         if (!failed_ && !writeRow(batch.rows[i], batch.first + i)) failed_ = true;
-        batch.rows[i].clear();
       }
       queue_.giveBack(std::move(batch));
+    }
+  }
+
+  // Past the first rows the library gets a thread of its own; for a short list, starting one
+  // costs more than it saves.
+  void startWriter() {
+    filling_ = BatchQueue::fresh();
+    try {
+      writer_ = std::thread([this] { writeBatches(); });
+    } catch (const std::system_error&) {
+      // Without a thread the rows are written as they come.
     }
   }
 

@@ -34,10 +34,10 @@ std::size_t entryCount(const std::string& folder) {
   return count;
 }
 
-// A list longer than the rows the .xlsx writer hands its thread at a time.
+// A list long enough for the .xlsx writer to hand rows to a thread of its own.
 std::vector<std::vector<Cell>> longList() {
   std::vector<std::vector<Cell>> rows = {kRows[0]};
-  for (int i = 1; i <= 1000; ++i)
+  for (int i = 1; i <= 5000; ++i)
     rows.push_back({text("name " + std::to_string(i)), number(i, std::to_string(i))});
   return rows;
 }
