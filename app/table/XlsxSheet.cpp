@@ -241,7 +241,7 @@ namespace {
 // reading. Up to the limit it is inflated whole first, which costs its size in memory for
 // the while.
 constexpr std::size_t kPieceBytes = 2 << 20;
-constexpr std::size_t kMaxPieces = 4;
+constexpr std::size_t kMaxPieces = 8;
 constexpr std::uint64_t kMaxWholeBytes = 64 << 20;
 constexpr std::size_t kFeedBytes = 256 * 1024;
 
