@@ -361,6 +361,8 @@ TableFault readWorksheet(const XlsxPackage& package, const std::string& part,
                          std::vector<std::vector<Cell>>& rows) {
   rows.clear();
   std::string xml;
+  // Room made once: grown as it fills, the text would be copied over and over.
+  xml.reserve(std::min(package.declaredSize(part), kMaxWholeBytes));
   bool whole = true;
   const TableFault read = package.read(part, [&](std::string_view piece) {
     whole = xml.size() + piece.size() <= kMaxWholeBytes;
