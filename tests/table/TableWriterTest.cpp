@@ -90,12 +90,15 @@ TEST(TableWriter, UnfinishedOrFailedLeavesTheOldFile) {
   struct Row {
     const char* name;
     TableFormat format;
+    std::vector<std::vector<Cell>> given;
     bool failRow;
   };
   const Row rows[] = {
-      {"csv dropped unfinished", TableFormat::Csv, false},
-      {"xlsx dropped unfinished", TableFormat::Xlsx, false},
-      {"xlsx past the columns", TableFormat::Xlsx, true},
+      {"csv dropped unfinished", TableFormat::Csv, {kRows[0]}, false},
+      {"xlsx dropped unfinished", TableFormat::Xlsx, {kRows[0]}, false},
+      {"xlsx dropped unfinished, its rows on their thread", TableFormat::Xlsx, longList(), false},
+      {"xlsx past the columns", TableFormat::Xlsx, {kRows[0]}, true},
+      {"xlsx past the columns, its rows on their thread", TableFormat::Xlsx, longList(), true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -104,7 +107,7 @@ TEST(TableWriter, UnfinishedOrFailedLeavesTheOldFile) {
     std::ofstream(path) << "old";
     {
       TableWriter writer(path, row.format);
-      EXPECT_TRUE(writer.add(kRows[0]));
+      for (const auto& given : row.given) ASSERT_TRUE(writer.add(given));
       if (row.failRow) {
         EXPECT_FALSE(writer.add(tooWide));
         EXPECT_FALSE(writer.add(kRows[1]));
