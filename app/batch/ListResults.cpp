@@ -128,8 +128,9 @@ bool writeRowsFrom(const std::string& path, const NextRow& next, std::size_t wid
                    const NumberColumn& column, const std::vector<Cell>& headings,
                    const AddedCells& addedCells, Durability durability) {
   TableWriter writer(path, tableFormatOf(path), durability);
-  return handRowsWithColumns(next, width, column, headings, addedCells,
-                             [&writer](std::vector<Cell>& row) { return writer.add(row); }) &&
+  return handRowsWithColumns(
+             next, width, column, headings, addedCells,
+             [&writer](std::vector<Cell>& row) { return writer.add(std::move(row)); }) &&
          writer.finish();
 }
 

@@ -15,6 +15,12 @@ class TableSink {
   virtual ~TableSink() = default;
   // False on any failure.
   virtual bool add(const std::vector<Cell>& row) = 0;
+  // The same for a row whose cells the sink may keep; `row` is left empty.
+  virtual bool take(std::vector<Cell>& row) {
+    const bool added = add(row);
+    row.clear();
+    return added;
+  }
   virtual bool finish() = 0;
 };
 

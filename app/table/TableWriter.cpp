@@ -17,6 +17,12 @@ bool TableWriter::add(const std::vector<Cell>& row) {
   return !failed_;
 }
 
+bool TableWriter::add(std::vector<Cell>&& row) {
+  if (!failed_ && !sink_->take(row)) failed_ = true;
+  row.clear();
+  return !failed_;
+}
+
 bool TableWriter::finish() {
   if (failed_) return false;
   // Finished once: a second call finds it failed.

@@ -32,6 +32,8 @@ class TableWriter {
   // Writes the next row, the first one the header. False once anything has failed (past the
   // sheet's rows or columns too); later rows are then ignored.
   bool add(const std::vector<Cell>& row);
+  // The same, taking the row's cells: `row` is left empty, with room for the next row.
+  bool add(std::vector<Cell>&& row);
   // Puts the file in place. False when it or anything before it failed.
   [[nodiscard]] bool finish();
 

@@ -67,6 +67,18 @@ bool XlsxPackage::has(const std::string& name) const {
   return isOpen() && zip_name_locate(archiveOf(archive_), name.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
+std::uint64_t XlsxPackage::declaredSize(const std::string& name) const {
+  if (!isOpen()) return 0;
+  zip_t* archive = archiveOf(archive_);
+  const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index < 0 || zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      (stat.valid & ZIP_STAT_SIZE) == 0)
+    return 0;
+  return stat.size;
+}
+
 TableFault XlsxPackage::read(const std::string& name,
                              const std::function<bool(std::string_view)>& sink) const {
   if (!isOpen()) return TableFault::NotATable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ class XlsxPackage {
   [[nodiscard]] bool isOpen() const { return archive_ != nullptr; }
   // Whether the archive holds a part of that name (case ignored, as in the package format).
   [[nodiscard]] bool has(const std::string& name) const;
+  // The uncompressed size the archive declares for the part, which may be false; 0 when it
+  // declares none or there is no such part.
+  [[nodiscard]] std::uint64_t declaredSize(const std::string& name) const;
   // Gives the part's uncompressed bytes piece by piece to `sink`, which returns false to stop
   // early. None when the reading went through; NotATable for a missing or damaged part, and
   // TooLarge past kMaxPartBytes, whatever size the archive declares.

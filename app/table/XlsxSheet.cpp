@@ -1,13 +1,18 @@
 #include "app/table/XlsxSheet.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/table/NumberCell.h"
 #include "app/table/TableLimits.h"
 #include "app/table/XlsxPart.h"
 #include "app/table/XlsxSharedStrings.h"
+#include "app/table/XlsxSheetPieces.h"
 #include "app/table/XmlReader.h"
 
 namespace idq::table {
@@ -28,11 +33,23 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// A piece of the sheet data read on its own: rows_[0] is the sheet's row `firstRow`, the
+// parse starts inside the sheetData, and the cells of all the pieces count against one limit.
+struct SheetPiece {
+  std::size_t firstRow = 0;
+  std::atomic<std::size_t>* cells = nullptr;
+  bool insideSheetData = false;
+};
+
 class Worksheet : public XmlHandler {
  public:
   Worksheet(const std::vector<std::string>& strings, const std::vector<std::string>& formats,
-            std::vector<std::vector<Cell>>& rows)
-      : strings_(strings), rows_(rows) {
+            std::vector<std::vector<Cell>>& rows, SheetPiece piece = {})
+      : strings_(strings),
+        rows_(rows),
+        base_(piece.firstRow),
+        sharedCells_(piece.cells),
+        inSheetData_(piece.insideSheetData) {
     // Each style's format looked up once, not once a cell.
     formats_.reserve(formats.size());
     for (const std::string& code : formats) formats_.emplace_back(code);
@@ -150,29 +167,38 @@ class Worksheet : public XmlHandler {
 
   void place(Cell cell) {
     if (cell.kind == CellKind::Empty || fault_ != TableFault::None) return;
-    if (row_ >= rows_.size()) {
-      cells_ += row_ + 1 - rows_.size();
-      if (cells_ > kMaxCells) {
-        fault_ = TableFault::TooLarge;
-        return;
-      }
-      rows_.resize(row_ + 1);
+    // A piece holds no row before its first; the sheet is then read whole.
+    if (row_ < base_) {
+      fault_ = TableFault::NotATable;
+      return;
     }
-    std::vector<Cell>& row = rows_[row_];
+    const std::size_t at = row_ - base_;
+    if (at >= rows_.size()) {
+      if (!count(at + 1 - rows_.size())) return;
+      rows_.resize(at + 1);
+    }
+    std::vector<Cell>& row = rows_[at];
     if (column_ >= row.size()) {
-      cells_ += column_ + 1 - row.size();
-      if (cells_ > kMaxCells) {
-        fault_ = TableFault::TooLarge;
-        return;
-      }
+      if (!count(column_ + 1 - row.size())) return;
       row.resize(column_ + 1);
     }
     row[column_] = std::move(cell);
   }
 
+  // False, and TooLarge, once the cells made pass the limit.
+  bool count(std::size_t more) {
+    cells_ += more;
+    if (sharedCells_ != nullptr) cells_ = sharedCells_->fetch_add(more) + more;
+    if (cells_ <= kMaxCells) return true;
+    fault_ = TableFault::TooLarge;
+    return false;
+  }
+
   const std::vector<std::string>& strings_;
   std::vector<NumberFormat> formats_;
   std::vector<std::vector<Cell>>& rows_;
+  std::size_t base_ = 0;
+  std::atomic<std::size_t>* sharedCells_ = nullptr;
   StringItem item_;
   std::string value_;
   std::string inlineText_;
@@ -184,7 +210,7 @@ class Worksheet : public XmlHandler {
   std::size_t nextColumn_ = 0;
   // Rows and cells made so far, the Empty ones that fill gaps included.
   std::size_t cells_ = 0;
-  bool inSheetData_ = false;
+  bool inSheetData_;
   bool inCell_ = false;
   bool inValue_ = false;
   bool inInline_ = false;
@@ -209,11 +235,151 @@ bool parseCellReference(std::string_view reference, std::size_t& row, std::size_
   return true;
 }
 
+namespace {
+
+// A sheet this long is read in pieces side by side: expat, a byte at a time, is most of the
+// reading. Up to the limit it is inflated whole first, which costs its size in memory for
+// the while.
+constexpr std::size_t kPieceBytes = 2 << 20;
+constexpr std::size_t kMaxPieces = 8;
+constexpr std::uint64_t kMaxWholeBytes = 64 << 20;
+constexpr std::size_t kFeedBytes = 256 * 1024;
+
+// Feeds `xml` to the reader a block at a time until the handler stops; false once it is not
+// well formed.
+bool feedBlocks(XmlReader& reader, const XmlHandler& handler, std::string_view xml) {
+  for (std::size_t at = 0; at < xml.size(); at += kFeedBytes) {
+    if (!reader.feed(xml.data() + at, std::min(kFeedBytes, xml.size() - at), false)) return false;
+    if (handler.stopped()) return true;
+  }
+  return true;
+}
+
+// The sheet read from bytes in memory in one parse, as readXmlPart reads a part.
+TableFault readWhole(std::string_view xml, const std::vector<std::string>& strings,
+                     const std::vector<std::string>& formats,
+                     std::vector<std::vector<Cell>>& rows) {
+  rows.clear();
+  Worksheet sheet(strings, formats, rows);
+  XmlReader reader(sheet);
+  TableFault fault = TableFault::None;
+  const bool wellFormed = feedBlocks(reader, sheet, xml);
+  if (!sheet.stopped() && (!wellFormed || !reader.feed(nullptr, 0, true)))
+    fault = TableFault::NotATable;
+  if (fault == TableFault::None) fault = sheet.fault();
+  if (fault != TableFault::None) rows.clear();
+  return fault;
+}
+
+// One piece after the first: whole rows, parsed as the content of an element of its own.
+bool readPiece(std::string_view xml, const std::vector<std::string>& strings,
+               const std::vector<std::string>& formats, SheetPiece piece,
+               std::vector<std::vector<Cell>>& rows) {
+  Worksheet sheet(strings, formats, rows, piece);
+  XmlReader reader(sheet);
+  static constexpr std::string_view kOpen = "<piece>";
+  static constexpr std::string_view kClose = "</piece>";
+  return reader.feed(kOpen.data(), kOpen.size(), false) && feedBlocks(reader, sheet, xml) &&
+         !sheet.stopped() && reader.feed(kClose.data(), kClose.size(), true) &&
+         sheet.fault() == TableFault::None;
+}
+
+// Puts a later piece's rows over the rows before, cell by cell where both have a row, as one
+// parse would have placed them.
+void mergeRows(std::vector<std::vector<Cell>>& rows, std::vector<std::vector<Cell>>& piece,
+               std::size_t firstRow) {
+  if (piece.empty()) return;
+  if (rows.size() < firstRow + piece.size()) rows.resize(firstRow + piece.size());
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    std::vector<Cell>& into = rows[firstRow + i];
+    if (into.empty()) {
+      into = std::move(piece[i]);
+      continue;
+    }
+    if (into.size() < piece[i].size()) into.resize(piece[i].size());
+    for (std::size_t column = 0; column < piece[i].size(); ++column) {
+      if (piece[i][column].kind != CellKind::Empty) into[column] = std::move(piece[i][column]);
+    }
+  }
+  std::vector<std::vector<Cell>>().swap(piece);
+}
+
+// The sheet read in pieces side by side; false, with no rows, when any piece did not read
+// cleanly (the sheet is then read whole, which says why).
+bool readInPieces(std::string_view xml, const SheetPieces& pieces,
+                  const std::vector<std::string>& strings, const std::vector<std::string>& formats,
+                  std::vector<std::vector<Cell>>& rows) {
+  const std::size_t later = pieces.starts.size();
+  std::atomic<std::size_t> cells = 0;
+  std::vector<std::vector<std::vector<Cell>>> pieceRows(later);
+  // Each piece's outcome; plain chars, as a vector of bool shares its bytes among threads.
+  std::vector<char> clean(later, 0);
+  const auto readLater = [&](std::size_t i) {
+    const std::size_t end = i + 1 < later ? pieces.starts[i + 1] : pieces.end;
+    clean[i] = readPiece(xml.substr(pieces.starts[i], end - pieces.starts[i]), strings, formats,
+                         {pieces.firstRows[i], &cells, true}, pieceRows[i])
+                   ? 1
+                   : 0;
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(later);
+  for (std::size_t i = 0; i < later; ++i) {
+    try {
+      threads.emplace_back(readLater, i);
+    } catch (const std::system_error&) {
+      // Without a thread the piece is read here.
+      readLater(i);
+    }
+  }
+  // The first piece here, up to the next, and then the end of the sheetData and what follows.
+  rows.clear();
+  Worksheet first(strings, formats, rows, {0, &cells, false});
+  XmlReader reader(first);
+  bool firstClean = feedBlocks(reader, first, xml.substr(0, pieces.starts.front())) &&
+                    !first.stopped() && feedBlocks(reader, first, xml.substr(pieces.end)) &&
+                    first.stopped() && first.fault() == TableFault::None;
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < later && firstClean; ++i) {
+    firstClean = clean[i] != 0;
+    if (firstClean) mergeRows(rows, pieceRows[i], pieces.firstRows[i]);
+  }
+  // The cells as one parse counts them: every row and every cell, the Empty ones included.
+  std::size_t total = rows.size();
+  for (const std::vector<Cell>& row : rows) total += row.size();
+  if (!firstClean || total > kMaxCells) {
+    rows.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TableFault readWorksheet(const XlsxPackage& package, const std::string& part,
                          const std::vector<std::string>& strings,
                          const std::vector<std::string>& formats,
                          std::vector<std::vector<Cell>>& rows) {
   rows.clear();
+  std::string xml;
+  // Room made once: grown as it fills, the text would be copied over and over.
+  xml.reserve(std::min(package.declaredSize(part), kMaxWholeBytes));
+  bool whole = true;
+  const TableFault read = package.read(part, [&](std::string_view piece) {
+    whole = xml.size() + piece.size() <= kMaxWholeBytes;
+    if (whole) xml.append(piece);
+    return whole;
+  });
+  if (read == TableFault::None && whole) {
+    // A short sheet is read whole without asking how many processors there are.
+    std::size_t count = std::min(kMaxPieces, xml.size() / kPieceBytes);
+    if (count >= 2) count = std::min<std::size_t>(count, std::thread::hardware_concurrency());
+    const SheetPieces pieces = findSheetPieces(xml, count);
+    if (!pieces.starts.empty() && readInPieces(xml, pieces, strings, formats, rows))
+      return TableFault::None;
+    return readWhole(xml, strings, formats, rows);
+  }
+  // Too long to hold, or damaged on the way: parsed as it is inflated, as far as it goes.
+  xml = std::string();
   Worksheet sheet(strings, formats, rows);
   TableFault fault = readXmlPart(package, part, sheet);
   if (fault == TableFault::None) fault = sheet.fault();

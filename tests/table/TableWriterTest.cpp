@@ -34,24 +34,53 @@ std::size_t entryCount(const std::string& folder) {
   return count;
 }
 
+// A list long enough for the .xlsx writer to hand rows to a thread of its own.
+std::vector<std::vector<Cell>> longList() {
+  std::vector<std::vector<Cell>> rows = {kRows[0]};
+  for (int i = 1; i <= 5000; ++i)
+    rows.push_back({text("name " + std::to_string(i)), number(i, std::to_string(i))});
+  return rows;
+}
+
 TEST(TableWriter, RowByRowReadsBackAsTheRowsGiven) {
   const kit::TemporaryFolder folder;
-  for (const TableFormat format : {TableFormat::Csv, TableFormat::Xlsx}) {
-    SCOPED_TRACE(format == TableFormat::Csv ? "csv" : "xlsx");
-    const std::string path = folder.filePath(format == TableFormat::Csv ? "l.csv" : "l.xlsx");
-    TableWriter writer(path, format);
-    for (const auto& row : kRows) ASSERT_TRUE(writer.add(row));
+  struct Row {
+    const char* name;
+    TableFormat format;
+    std::vector<std::vector<Cell>> rows;
+    bool taken;
+  };
+  const Row rows[] = {
+      {"csv", TableFormat::Csv, kRows, false},
+      {"csv, rows taken", TableFormat::Csv, kRows, true},
+      {"xlsx", TableFormat::Xlsx, kRows, false},
+      {"xlsx, rows taken", TableFormat::Xlsx, kRows, true},
+      {"xlsx, a long list taken", TableFormat::Xlsx, longList(), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder.filePath(row.format == TableFormat::Csv ? "l.csv" : "l.xlsx");
+    TableWriter writer(path, row.format);
+    for (const auto& given : row.rows) {
+      if (row.taken) {
+        std::vector<Cell> cells = given;
+        ASSERT_TRUE(writer.add(std::move(cells)));
+        EXPECT_TRUE(cells.empty());
+      } else {
+        ASSERT_TRUE(writer.add(given));
+      }
+    }
     ASSERT_TRUE(writer.finish());
     EXPECT_FALSE(writer.finish());
     const TableRead read = readTableFile(path, "");
     ASSERT_EQ(read.fault, TableFault::None);
     // CSV reads every field back as text.
-    const auto expected = format == TableFormat::Csv
+    const auto expected = row.format == TableFormat::Csv
                               ? testing::Described{{"T:姓名", "T:身份证号码"},
                                                    {"T:张三", "T:110101199003071233", "T:36"},
                                                    {},
                                                    {"T:李四"}}
-                              : describe(kRows);
+                              : describe(row.rows);
     EXPECT_EQ(describe(read.table.rows), expected);
   }
 }
@@ -61,12 +90,15 @@ TEST(TableWriter, UnfinishedOrFailedLeavesTheOldFile) {
   struct Row {
     const char* name;
     TableFormat format;
+    std::vector<std::vector<Cell>> given;
     bool failRow;
   };
   const Row rows[] = {
-      {"csv dropped unfinished", TableFormat::Csv, false},
-      {"xlsx dropped unfinished", TableFormat::Xlsx, false},
-      {"xlsx past the columns", TableFormat::Xlsx, true},
+      {"csv dropped unfinished", TableFormat::Csv, {kRows[0]}, false},
+      {"xlsx dropped unfinished", TableFormat::Xlsx, {kRows[0]}, false},
+      {"xlsx dropped unfinished, its rows on their thread", TableFormat::Xlsx, longList(), false},
+      {"xlsx past the columns", TableFormat::Xlsx, {kRows[0]}, true},
+      {"xlsx past the columns, its rows on their thread", TableFormat::Xlsx, longList(), true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -75,7 +107,7 @@ TEST(TableWriter, UnfinishedOrFailedLeavesTheOldFile) {
     std::ofstream(path) << "old";
     {
       TableWriter writer(path, row.format);
-      EXPECT_TRUE(writer.add(kRows[0]));
+      for (const auto& given : row.given) ASSERT_TRUE(writer.add(given));
       if (row.failRow) {
         EXPECT_FALSE(writer.add(tooWide));
         EXPECT_FALSE(writer.add(kRows[1]));
