@@ -14,9 +14,16 @@
 #include "app/desktop/WindowQueryView.h"
 #include "app/desktop/WindowText.h"
 #include "app/settings/Settings.h"
+#include "text/TextOps.h"
 
 namespace idq {
 namespace {
+
+// Words that nearly every answer shows beside the labels (GBK): the two sexes and the words of
+// the divisions. Their glyphs are made ahead with the labels'; those of a place's name are
+// made when an answer first shows it (each new glyph also brings pages of the font file in).
+// 男 女 省 市 区 县
+const char* const kAnswerWords = "\xC4\xD0 \xC5\xAE \xCA\xA1 \xCA\xD0 \xC7\xF8 \xCF\xD8";
 
 // Runs the calls posted to it once the event loop has handled everything more urgent: they
 // are posted below the priority of repaints, so a pending paint of the windows comes first.
@@ -185,7 +192,8 @@ struct QueryProgram::Parts {
       // The converters of the answer decoding, the faces and glyphs of the label's texts, and
       // the busy cursor, whose first use reads the cursor theme.
       static_cast<void>(decoding.decode(Text("{}")));
-      window.resultLabel().prepareGlyphs(toQString(CardQueryLabelTexts()));
+      window.resultLabel().prepareGlyphs(
+          toQString(concat(CardQueryLabelTexts(), "\r\n", kAnswerWords)));
       QWindow cursorProbe;
       cursorProbe.create();
       cursorProbe.setCursor(Qt::WaitCursor);

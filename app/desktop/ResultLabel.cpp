@@ -147,7 +147,10 @@ void ResultLabel::prepareGlyphs(const QString& sample) {
   QImage picture(size(), QImage::Format_RGB32);
   if (picture.isNull()) return;
   QPainter painter(&picture);
-  paintLabel(painter, rect(), font(), background(), shownPart(sample));
+  // Line by line: a text is laid out only as far down as the label reaches.
+  for (const QString& line : displayLines(sample).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    paintLabel(painter, rect(), font(), background(), shownPart(line));
+  }
 }
 
 void ResultLabel::setPaintedReport(std::function<void(const QString& shown)> report) {

@@ -27,8 +27,8 @@ class ResultLabel : public QWidget {
   // rather than split a surrogate pair or a CR LF pair.
   [[nodiscard]] const QString& shownText() const { return shown_; }
 
-  // Lays out and draws the sample as the label would, off the screen, so that the faces and
-  // glyphs it needs are ready before the label first shows such a text.
+  // Lays out and draws each line of the sample as the label would, off the screen, so that the
+  // faces and glyphs it needs are ready before the label first shows such a text.
   void prepareGlyphs(const QString& sample);
 
   // Runs after each paint with what was painted; an empty one does nothing.
