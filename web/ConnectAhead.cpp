@@ -91,9 +91,28 @@ bool ipv6Works() {
   return works;
 }
 
+// The address as libcurl takes it in a resolve entry: IPv6 in brackets; empty when the host
+// was already an address, which libcurl looks up in no resolver.
+std::string numericAddressOf(const std::string& host, const addrinfo& address) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* literal = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &literal) == 0) {
+    freeaddrinfo(literal);
+    return {};
+  }
+  char text[NI_MAXHOST] = {};
+  if (getnameinfo(address.ai_addr, address.ai_addrlen, text, sizeof text, nullptr, 0,
+                  NI_NUMERICHOST) != 0) {
+    return {};
+  }
+  return address.ai_family == AF_INET6 ? "[" + std::string(text) + "]" : std::string(text);
+}
+
 // A non-blocking, close-on-exec socket whose connect to the key's place is under way: the
-// first address of the name that does not fail at once. Invalid when none will do.
-Socket connectTo(const ConnectionKey& key) {
+// first address of the name that does not fail at once. Invalid when none will do; `numeric`
+// is the address it goes to, when the host is a name.
+Socket connectTo(const ConnectionKey& key, std::string& numeric) {
   std::string name = key.host;
   if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
   addrinfo hints{};
@@ -111,6 +130,7 @@ Socket connectTo(const ConnectionKey& key) {
     // would fail on it; it never ends at once over TCP on Linux.
     if (connect(made.get(), address->ai_addr, address->ai_addrlen) != 0 && errno == EINPROGRESS) {
       connecting = std::move(made);
+      numeric = numericAddressOf(name, *address);
       break;
     }
   }
@@ -123,6 +143,8 @@ struct Ahead {
   std::mutex mutex;
   ConnectionKey key;
   Socket socket;
+  // Where the socket goes, for a host that is a name.
+  std::string address;
   bool started = false;
   Clock::time_point startedAt;
 };
@@ -133,6 +155,13 @@ Ahead& ahead() {
 }
 
 }  // namespace
+
+std::string AddressAhead(const ConnectionKey& key) {
+  Ahead& state = ahead();
+  const std::lock_guard lock(state.mutex);
+  if (!state.socket.valid() || !(state.key == key)) return {};
+  return state.address;
+}
 
 ConnectionKey ConnectionKeyOf(bool secure, const Text& host, int port) {
   ConnectionKey key;
@@ -162,11 +191,13 @@ bool StartConnectionAhead(const ConnectionKey& key) {
     state.startedAt = Clock::now();
   }
   // The name is looked up outside the lock: a transfer's ask for the socket never waits on it.
-  Socket connecting = connectTo(key);
+  std::string numeric;
+  Socket connecting = connectTo(key, numeric);
   if (!connecting.valid()) return false;
   const std::lock_guard lock(state.mutex);
   if (!(state.key == key)) return false;
   state.socket = std::move(connecting);
+  state.address = std::move(numeric);
   return true;
 }
 

@@ -164,6 +164,8 @@ struct CurlTransfer::State {
   EasyHandle easy;
   HeaderList headers;
   HeaderList proxyHeaders;
+  // The address of the connection made ahead, named to libcurl for the request's host.
+  HeaderList resolved;
   char errorText[CURL_ERROR_SIZE] = {};
   // Why the CA store could not be given to a TLS connection.
   Text trustFailure;
@@ -465,6 +467,16 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&state->trustFailure));
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(target.timeouts.connect.count()));
   set(CURLOPT_TIMEOUT_MS, totalLimit);
+  // A connection opened ahead has looked the name up already: libcurl goes to the same
+  // address without asking the resolver again at the click. The entry ages like any other.
+  if (state->sendGate == nullptr) {
+    const std::string address = AddressAhead(state->directKey);
+    if (!address.empty() &&
+        appendLine(state->resolved,
+                   "+" + key.host + ":" + std::to_string(key.port) + ":" + address)) {
+      set(CURLOPT_RESOLVE, state->resolved.get());
+    }
+  }
   // The body is handed over exactly as it came; only the chunked framing is undone.
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   // Larger reads than libcurl's 16 KiB default, as the curl tool does, for fewer calls.
@@ -591,6 +603,7 @@ TransferAnswer CurlTransfer::send(const Text& headerText, const Bytes* body) {
   state->share.reset();
   state->headers.reset();
   state->proxyHeaders.reset();
+  state->resolved.reset();
   state->opened = false;
   answer.body = std::move(state->body);
   answer.answered = state->answered;

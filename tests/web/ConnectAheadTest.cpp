@@ -22,6 +22,7 @@
 
 #include "tests/kit/LoopbackServer.h"
 #include "web/WebRequest.h"
+#include "web/detail/ConnectAhead.h"
 
 namespace idq {
 namespace {
@@ -234,6 +235,32 @@ int noneWhileAKeptConnectionStands(bool secure) {
   return front.accepted() == 1 ? 0 : 7;
 }
 
+// A host given by name: the connection made ahead is taken, and libcurl is told the address it
+// went to rather than looking the name up again; an address given as such needs no telling.
+int aNamedHostIsTakenAtTheAddressLookedUpAhead(bool secure) {
+  alarm(kCaseSeconds);
+  if (secure) return 0;  // the test certificate names 127.0.0.1 only
+  Service service(secure);
+  CountingFront front(service.server.port(), 0);
+  if (!service.ready()) return 2;
+  const std::string named = "http://localhost:" + std::to_string(front.port());
+  if (!ConnectWebAhead(Text(named))) return 3;
+  if (!front.waitFor(&CountingFront::accepted, 1)) return 4;
+  if (detail::AddressAhead(detail::ConnectionKeyOf(false, Text("localhost"), front.port())) !=
+      "127.0.0.1") {
+    return 5;
+  }
+  if (!answered(named)) return 6;
+  if (service.server.requests().size() != 1u) return 7;
+  if (front.accepted() != 1) return 8;
+  if (!ConnectWebAhead(Text(front.address(false)))) return 9;
+  if (!front.waitFor(&CountingFront::accepted, 2)) return 10;
+  return detail::AddressAhead(detail::ConnectionKeyOf(false, Text("127.0.0.1"), front.port()))
+                 .empty()
+             ? 0
+             : 11;
+}
+
 [[noreturn]] void exitWith(int step) {
   if (step != 0) std::fprintf(stderr, "failed at step %d\n", step);
   std::exit(step);
@@ -250,6 +277,8 @@ TEST(ConnectAheadTest, EachCaseOverHttpAndHttps) {
       {"the lookup takes the connection made ahead", &lookupTakesTheConnectionMadeAhead},
       {"one closed by its peer gives way to a fresh one", &closedConnectionGivesWayToAFreshOne},
       {"none while a kept connection stands", &noneWhileAKeptConnectionStands},
+      {"a named host is taken at the address looked up ahead",
+       &aNamedHostIsTakenAtTheAddressLookedUpAhead},
   };
   for (const Case& row : cases) {
     for (const bool secure : {false, true}) {

@@ -36,4 +36,10 @@ bool StartConnectionAhead(const ConnectionKey& key);
                                       std::chrono::steady_clock::time_point deadline,
                                       const WebCancel* cancel);
 
+// The numeric address the standing connection ahead for the key went to, for a key whose host
+// is a name ("192.0.2.7", "[2001:db8::1]"); empty when none stands. A transfer that may take the
+// socket names this address to libcurl, so that it neither looks the name up again at the
+// click nor connects elsewhere.
+[[nodiscard]] std::string AddressAhead(const ConnectionKey& key);
+
 }  // namespace idq::detail
