@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/table/Durability.h"
@@ -15,6 +16,8 @@ class TableSink {
   virtual ~TableSink() = default;
   // False on any failure.
   virtual bool add(const std::vector<Cell>& row) = 0;
+  // Rows already made as CSV text; only the CSV writer takes them.
+  virtual bool addCsv(std::string_view /*rows*/) { return false; }
   virtual bool finish() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/table/Durability.h"
@@ -32,6 +33,9 @@ class TableWriter {
   // Writes the next row, the first one the header. False once anything has failed (past the
   // sheet's rows or columns too); later rows are then ignored.
   bool add(const std::vector<Cell>& row);
+  // Writes the next rows made by appendCsvRow with ',' (the bytes add() would write of them).
+  // False for an .xlsx writer, and once anything has failed.
+  bool addCsv(std::string_view rows);
   // Puts the file in place. False when it or anything before it failed.
   [[nodiscard]] bool finish();
 
