@@ -165,9 +165,12 @@ std::size_t chunkCount(std::size_t rows, const RecordChunks& chunks) {
 }
 
 std::size_t chunkThreads(std::size_t rows, const RecordChunks& chunks) {
+  const std::size_t count = chunkCount(rows, chunks);
+  // The cores are only asked for when there is more than one chunk: it reads a file.
+  if (count <= 1) return 1;
   std::size_t threads = chunks.threads;
   if (threads == 0) threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-  return std::clamp<std::size_t>(chunkCount(rows, chunks), 1, threads);
+  return std::min(count, threads);
 }
 
 bool writeRecordChunksWithColumns(const std::string& path, const TableText& text,
