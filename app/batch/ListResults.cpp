@@ -1,9 +1,12 @@
 #include "app/batch/ListResults.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <string_view>
+#include <thread>
 
+#include "app/batch/ChunkRun.h"
 #include "app/table/CsvReader.h"
 #include "app/table/TableWriter.h"
 #include "text/CodePage.h"
@@ -155,6 +158,73 @@ bool writeRecordsWithColumns(const std::string& path, const TableText& text, std
   // The rows were counted before, under the same limit: a cut one is a failure all the same.
   return writeRowsFrom(path, next, width, column, headings, addedCells, durability) &&
          !records.tooLarge();
+}
+
+std::size_t chunkCount(std::size_t rows, const RecordChunks& chunks) {
+  const std::size_t each = std::max<std::size_t>(chunks.rows, 1);
+  return (rows + each - 1) / each;
+}
+
+std::size_t chunkThreads(std::size_t rows, const RecordChunks& chunks) {
+  const std::size_t count = chunkCount(rows, chunks);
+  // The cores are only asked for when there is more than one chunk: it reads a file.
+  if (count <= 1) return 1;
+  std::size_t threads = chunks.threads;
+  if (threads == 0) threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  return std::min(count, threads);
+}
+
+bool writeRecordChunksWithColumns(const std::string& path, const TableText& text,
+                                  const std::vector<std::size_t>& starts, std::size_t width,
+                                  const NumberColumn& column, const std::vector<Cell>& headings,
+                                  const RecordChunks& chunks, const ChunkColumns& columns,
+                                  Durability durability) {
+  if (tableFormatOf(path) != TableFormat::Csv) return false;
+  TableWriter writer(path, TableFormat::Csv, durability);
+  const std::string_view utf8 = text.utf8();
+  // The heading row is made as writeRecordsWithColumns makes it.
+  table::CsvRecords head(utf8, text.separator);
+  const NextRow headOnly = [&head, &column, given = false](std::vector<Cell>& row) mutable {
+    if (given || !column.header) return false;
+    given = true;
+    return head.next(row);
+  };
+  const AddedCells none = [](std::size_t, std::vector<Cell>&) {};
+  if (!handRowsWithColumns(headOnly, width, column, headings, none,
+                           [&writer](std::vector<Cell>& row) { return writer.add(row); })) {
+    return false;
+  }
+  const std::size_t first = column.header ? 1 : 0;
+  const std::size_t rows = starts.size() > first ? starts.size() - first : 0;
+  const std::size_t each = std::max<std::size_t>(chunks.rows, 1);
+  const std::size_t end = first + rows;
+  std::atomic<bool> cut = false;
+  const MakeChunk make = [&](std::size_t chunk) {
+    const AddedCells added = columns.start(chunk);
+    const std::size_t from = chunk * each;
+    const std::size_t to = std::min(from + each, rows);
+    // CSV grows by about half again and the added columns: room made once.
+    const std::size_t spanEnd = first + to < end ? starts[first + to] : utf8.size();
+    std::string bytes;
+    bytes.reserve((spanEnd - starts[first + from]) * 3 / 2 + (to - from) * 64);
+    table::CsvRecords records(utf8, text.separator, starts[first + from]);
+    std::vector<Cell> cells;
+    std::size_t i = from;
+    for (; i < to && records.next(cells); ++i) {
+      cells.resize(width);
+      added(i, cells);
+      appendCsvRow(bytes, cells, ',');
+    }
+    if (i < to) cut = true;
+    return bytes;
+  };
+  const TakeChunk take = [&](std::size_t chunk, std::string& bytes) {
+    if (cut || !writer.addCsv(bytes)) return false;
+    columns.joined(chunk);
+    return true;
+  };
+  return makeChunksInOrder(chunkCount(rows, chunks), chunkThreads(rows, chunks), make, take) &&
+         !cut && writer.finish();
 }
 
 std::vector<Cell> resultHeadings(const MessageCatalogue& words) {

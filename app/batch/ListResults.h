@@ -70,6 +70,38 @@ using AddedCells = std::function<void(std::size_t, std::vector<Cell>&)>;
                                            const std::vector<Cell>& headings,
                                            const AddedCells& addedCells, Durability durability);
 
+// How a text table's rows are cut to be made on several threads: `rows` rows below the header a
+// chunk, on up to `threads` threads (0: one a core, four at most).
+struct RecordChunks {
+  std::size_t rows = 4096;
+  std::size_t threads = 0;
+};
+
+// How many chunks `rows` rows below the header make.
+[[nodiscard]] std::size_t chunkCount(std::size_t rows, const RecordChunks& chunks);
+// The threads those rows are made on: 1 when they fit in one chunk, never more than the chunks.
+[[nodiscard]] std::size_t chunkThreads(std::size_t rows, const RecordChunks& chunks);
+
+// The columns added to the rows of a chunk: `start(chunk)`, called on the thread that makes the
+// chunk before its rows, gives their AddedCells (their index still counts from the first row
+// below the header); `joined(chunk)` is called on the caller's thread in chunk order, once the
+// chunk is written.
+struct ChunkColumns {
+  std::function<AddedCells(std::size_t chunk)> start;
+  std::function<void(std::size_t chunk)> joined;
+};
+
+// writeRecordsWithColumns to a CSV file, the rows made chunk by chunk on chunkThreads threads
+// and written in order: the same bytes. `starts` holds where each record starts in the text
+// (CsvRecords' position() before it), the header's too. The first write that fails stops the
+// rest, and no thread outlives the call. False on failure, and for a target that is not CSV.
+[[nodiscard]] bool writeRecordChunksWithColumns(const std::string& path, const TableText& text,
+                                                const std::vector<std::size_t>& starts,
+                                                std::size_t width, const NumberColumn& column,
+                                                const std::vector<Cell>& headings,
+                                                const RecordChunks& chunks,
+                                                const ChunkColumns& columns, Durability durability);
+
 // The headings of the columns a check of the numbers adds, in the catalogue's language: valid,
 // check character right, birthday, age, sex, 18-digit form, note.
 [[nodiscard]] std::vector<Cell> checkHeadings(const MessageCatalogue& words);

@@ -27,15 +27,19 @@ class DistinctNumbers {
   // True when `number` was not seen before.
   bool add(std::string_view number) {
     const std::uint64_t key = packed(number);
-    if (key == 0) return others_.emplace(number).second;
+    return key == 0 ? addOther(number) : addPacked(key);
+  }
+  // The same for a number of the card form as packed() gives it, and for any other.
+  bool addPacked(std::uint64_t key) {
     const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
     return parts_[hash >> (64 - kPartBits)].add(key, hash << kPartBits);
   }
+  bool addOther(std::string_view number) { return others_.emplace(number).second; }
 
   // Starts loading the slot where `number` is looked for, so that add() finds it near: with a
   // million numbers the table is far larger than the caches.
-  void prefetch(std::string_view number) const {
-    const std::uint64_t key = packed(number);
+  void prefetch(std::string_view number) const { prefetchPacked(packed(number)); }
+  void prefetchPacked(std::uint64_t key) const {
     if (key == 0) return;
     const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
     const Part& part = parts_[hash >> (64 - kPartBits)];
@@ -52,6 +56,18 @@ class DistinctNumbers {
     std::size_t count = others_.size();
     for (const Part& part : parts_) count += part.count;
     return count;
+  }
+
+  // 18 digits as the first 17 times 11 plus the last (X as 10), plus 1; 15 digits with the top
+  // bit set; 0 for any other number.
+  static std::uint64_t packed(std::string_view number) {
+    if (!hasCardForm(number)) return 0;
+    const std::size_t digits = number.size() == 18 ? 17 : 15;
+    std::uint64_t value = 0;
+    for (std::size_t at = 0; at < digits; ++at) value = value * 10 + (number[at] - '0');
+    if (digits == 15) return value | (std::uint64_t{1} << 63);
+    const char last = number[17];
+    return value * 11 + (last == 'X' || last == 'x' ? 10 : last - '0') + 1;
   }
 
  private:
@@ -98,18 +114,6 @@ class DistinctNumbers {
     }
   };
 
-  // 18 digits as the first 17 times 11 plus the last (X as 10), plus 1; 15 digits with the top
-  // bit set; 0 for any other number.
-  static std::uint64_t packed(std::string_view number) {
-    if (!hasCardForm(number)) return 0;
-    const std::size_t digits = number.size() == 18 ? 17 : 15;
-    std::uint64_t value = 0;
-    for (std::size_t at = 0; at < digits; ++at) value = value * 10 + (number[at] - '0');
-    if (digits == 15) return value | (std::uint64_t{1} << 63);
-    const char last = number[17];
-    return value * 11 + (last == 'X' || last == 'x' ? 10 : last - '0') + 1;
-  }
-
   std::array<Part, std::size_t{1} << kPartBits> parts_;
   std::unordered_set<std::string> others_;
 };
@@ -137,6 +141,51 @@ class BlockOutput {
   std::string buffer_;
 };
 
+// Whether a lookup would pay for a number it has not seen before.
+bool isPayable(const LookupInput& input, const NumberCheck& check) {
+  return input.cellFault == NumberFault::None &&
+         lookupFault(input.number, check) == NumberFault::None;
+}
+
+// A chunk's part of a run's counts, made on the chunk's thread: its counts, and its numbers in
+// row order, each with whether a lookup would pay for it, for the run's tally to find which are
+// new to it.
+class ChunkTally {
+ public:
+  void add(const LookupInput& input, const NumberCheck& check) {
+    ++numbers_;
+    if (check.valid) ++valid_;
+    if (input.cellFault == NumberFault::NoNumber) return;
+    const bool payable = isPayable(input, check);
+    const std::uint64_t key = DistinctNumbers::packed(input.number);
+    if (key != 0) {
+      packed_.push_back({key, payable});
+    } else {
+      others_.push_back({input.number, payable});
+    }
+  }
+
+  // Its lists only grow at their ends: nothing to load ahead.
+  void prefetch(const LookupInput& /*input*/) const {}
+
+ private:
+  friend class CheckTally;
+  struct Packed {
+    std::uint64_t key;
+    bool payable;
+  };
+  struct Other {
+    std::string number;
+    bool payable;
+  };
+
+  std::size_t numbers_ = 0;
+  std::size_t valid_ = 0;
+  // The two kinds are never one number, so each keeps its own order.
+  std::vector<Packed> packed_;
+  std::vector<Other> others_;
+};
+
 // The counts of a run's summary, and its exit status.
 class CheckTally {
  public:
@@ -149,9 +198,22 @@ class CheckTally {
     if (check.valid) ++valid_;
     // A cell without a number is no number; one the spreadsheet could not hold is never sent.
     if (input.cellFault == NumberFault::NoNumber || !distinct_.add(input.number)) return;
-    if (input.cellFault == NumberFault::None &&
-        lookupFault(input.number, check) == NumberFault::None) {
-      ++payable_;
+    if (isPayable(input, check)) ++payable_;
+  }
+
+  // Counts a chunk's rows after all those counted before: a number it shares with an earlier
+  // chunk is one number, paid for as it was first seen.
+  void join(const ChunkTally& chunk) {
+    numbers_ += chunk.numbers_;
+    valid_ += chunk.valid_;
+    const std::vector<ChunkTally::Packed>& packed = chunk.packed_;
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+      if (i + kAhead < packed.size()) distinct_.prefetchPacked(packed[i + kAhead].key);
+      if (distinct_.addPacked(packed[i].key) && packed[i].payable) ++payable_;
+    }
+    for (const ChunkTally::Other& other : chunk.others_) {
+      if (distinct_.addOther(other.number) && other.payable) ++payable_;
     }
   }
 
@@ -227,7 +289,8 @@ int runChecks(const std::vector<LookupInput>& inputs, OutputForm form, const Loo
 }
 
 int runTableCheck(TableInput table, const std::string& outputPath, OutputForm form,
-                  const LookupWords& words, std::FILE* out, std::FILE* err) {
+                  const LookupWords& words, std::FILE* out, std::FILE* err,
+                  const RecordChunks& chunks) {
   if (outputPath.empty()) return runChecks(tableInputs(table), form, words, out, err);
   const std::size_t first = table.column.header ? 1 : 0;
   const std::size_t numbers = table.rows > first ? table.rows - first : 0;
@@ -237,25 +300,48 @@ int runTableCheck(TableInput table, const std::string& outputPath, OutputForm fo
   const auto column = static_cast<std::size_t>(table.column.column);
   // Each row's number is read from its cell as the row is written: the table is never held
   // twice.
-  const AddedCells checkColumns = [&](std::size_t index, std::vector<Cell>& cells) {
+  const auto checkRow = [&](auto& counts, std::size_t index, std::vector<Cell>& cells) {
     static const Cell kEmpty;
     LookupInput input =
         tableInput(index + first + 1, cellNumber(column < cells.size() ? cells[column] : kEmpty));
-    tally.prefetch(input);
+    counts.prefetch(input);
     const NumberCheck check = checkInput(input, today);
-    tally.add(input, check);
+    counts.add(input, check);
     appendCheckCells(check, std::move(input.number), today,
                      words.rowNote(input.cleaning, words.refusal(check.fault), 0),
                      words.catalogue(), cells);
   };
+  const AddedCells checkColumns = [&](std::size_t index, std::vector<Cell>& cells) {
+    checkRow(tally, index, cells);
+  };
   // Nothing was paid for and no journal is kept: the check is made again at no cost.
   const std::vector<Cell> headings = checkHeadings(words.catalogue());
-  const bool written =
-      table.cells == TextCells::Kept
-          ? writeRecordsWithColumns(outputPath, table.text, table.width, table.column, headings,
-                                    checkColumns, Durability::Written)
-          : writeRowsWithColumns(outputPath, std::move(table.table), table.column, headings,
-                                 checkColumns, Durability::Written);
+  bool written = false;
+  if (table.cells == TextCells::Kept && tableFormatOf(outputPath) == TableFormat::Csv &&
+      chunkThreads(numbers, chunks) > 1) {
+    // A long text table is checked in chunks on several threads, each counted apart and joined
+    // in order.
+    std::vector<ChunkTally> counts(chunkCount(numbers, chunks));
+    ChunkColumns columns;
+    columns.start = [&](std::size_t chunk) -> AddedCells {
+      return [&checkRow, &counts, chunk](std::size_t index, std::vector<Cell>& cells) {
+        checkRow(counts[chunk], index, cells);
+      };
+    };
+    columns.joined = [&](std::size_t chunk) {
+      tally.join(counts[chunk]);
+      counts[chunk] = ChunkTally();
+    };
+    written =
+        writeRecordChunksWithColumns(outputPath, table.text, table.starts, table.width,
+                                     table.column, headings, chunks, columns, Durability::Written);
+  } else if (table.cells == TextCells::Kept) {
+    written = writeRecordsWithColumns(outputPath, table.text, table.width, table.column, headings,
+                                      checkColumns, Durability::Written);
+  } else {
+    written = writeRowsWithColumns(outputPath, std::move(table.table), table.column, headings,
+                                   checkColumns, Durability::Written);
+  }
   if (!written) {
     output.say(words.text(MessageId::OutputNotWritten, {outputPath}));
     return kExitLookupFailed;

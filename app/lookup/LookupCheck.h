@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/ListResults.h"
 #include "app/lookup/LookupInput.h"
 #include "app/lookup/LookupRun.h"
 #include "app/lookup/LookupTable.h"
@@ -24,9 +25,12 @@ constexpr std::size_t kCheckBlockBytes = 64 * 1024;
                             const LookupWords& words, std::FILE* out, std::FILE* err);
 
 // A table's rows: with `outputPath` not empty the table is written there with the check's
-// columns at its right (CSV by the name's ending, else .xlsx) instead of blocks.
+// columns at its right (CSV by the name's ending, else .xlsx) instead of blocks. A text table
+// kept as its text and written as CSV is made `chunks` at a time on several threads when it
+// fills more than one: the same bytes and summary.
 [[nodiscard]] int runTableCheck(TableInput table, const std::string& outputPath, OutputForm form,
-                                const LookupWords& words, std::FILE* out, std::FILE* err);
+                                const LookupWords& words, std::FILE* out, std::FILE* err,
+                                const RecordChunks& chunks = {});
 
 // The numbers of `in`, one per line, each checked and written as it comes: memory grows with
 // the distinct numbers, not the lines.

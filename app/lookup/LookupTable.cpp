@@ -73,7 +73,11 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
   if (input.cells == TextCells::Kept) {
     input.text = std::move(read.text);
     table::CsvRecords records(input.text.utf8(), input.text.separator);
-    for (std::vector<std::string_view> row; records.nextFields(row); ++input.rows) {
+    // The records' starts let the rows be made again in chunks, each from its own.
+    for (std::vector<std::string_view> row;; ++input.rows) {
+      const std::size_t start = records.position();
+      if (!records.nextFields(row)) break;
+      input.starts.push_back(start);
       survey.addTexts(row);
     }
     if (records.tooLarge()) {

@@ -21,6 +21,8 @@ struct TableInput {
   std::size_t rows = 0;
   std::size_t width = 0;
   NumberColumn column;
+  // Where each record of the text starts, for a text table kept as its text.
+  std::vector<std::size_t> starts;
 };
 
 // Reads the table at `path` ("-" for standard input) and the sheet `sheet`, finds the number

@@ -40,7 +40,9 @@ class FieldEnds {
 // outlive it.
 class CsvRecords {
  public:
-  CsvRecords(std::string_view utf8, char separator) : utf8_(utf8), ends_(separator) {}
+  // From the record that starts at byte `at` (0, or where position() was once).
+  CsvRecords(std::string_view utf8, char separator, std::size_t at = 0)
+      : utf8_(utf8), ends_(separator), at_(at) {}
 
   // The next record's cells in `row`, as readCsvRows gives them (the room of the cells it held
   // is used again). False after the last record, and once the records read pass the cell limit
@@ -49,6 +51,8 @@ class CsvRecords {
   // The same record as texts (empty for an Empty cell), good until the next call.
   bool nextFields(std::vector<std::string_view>& fields);
   [[nodiscard]] bool tooLarge() const { return tooLarge_; }
+  // The byte where the next record starts.
+  [[nodiscard]] std::size_t position() const { return at_; }
 
  private:
   template <typename OnField>

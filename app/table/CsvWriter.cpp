@@ -42,19 +42,6 @@ std::size_t mostBytes(const std::vector<Cell>& row) {
   return most;
 }
 
-void appendRow(std::string& out, const std::vector<Cell>& row, char separator) {
-  const std::size_t start = out.size();
-  out.resize(start + mostBytes(row));
-  char* at = out.data() + start;
-  for (std::size_t column = 0; column < row.size(); ++column) {
-    if (column > 0) *at++ = separator;
-    if (row[column].kind != CellKind::Empty) at = writeField(at, row[column].text, separator);
-  }
-  *at++ = '\r';
-  *at++ = '\n';
-  out.resize(static_cast<std::size_t>(at - out.data()));
-}
-
 // The text goes out a piece at a time, so a long list is never held twice.
 class CsvSink final : public table::TableSink {
  public:
@@ -66,9 +53,20 @@ class CsvSink final : public table::TableSink {
   [[nodiscard]] bool isOpen() const { return file_.isOpen(); }
 
   bool add(const std::vector<Cell>& row) override {
-    appendRow(piece_, row, ',');
+    appendCsvRow(piece_, row, ',');
     if (piece_.size() < kPiece) return true;
     const bool written = file_.write(piece_);
+    piece_.clear();
+    return written;
+  }
+
+  bool addCsv(std::string_view rows) override {
+    // A large piece goes out as it is rather than copied.
+    if (piece_.size() + rows.size() < kPiece) {
+      piece_.append(rows);
+      return true;
+    }
+    const bool written = file_.write(piece_) && file_.write(rows);
     piece_.clear();
     return written;
   }
@@ -91,9 +89,22 @@ std::unique_ptr<table::TableSink> table::csvSink(const std::string& path, Durabi
   return sink;
 }
 
+void appendCsvRow(std::string& out, const std::vector<Cell>& row, char separator) {
+  const std::size_t start = out.size();
+  out.resize(start + mostBytes(row));
+  char* at = out.data() + start;
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    if (column > 0) *at++ = separator;
+    if (row[column].kind != CellKind::Empty) at = writeField(at, row[column].text, separator);
+  }
+  *at++ = '\r';
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
 std::string csvText(const std::vector<std::vector<Cell>>& rows, char separator) {
   std::string out;
-  for (const std::vector<Cell>& row : rows) appendRow(out, row, separator);
+  for (const std::vector<Cell>& row : rows) appendCsvRow(out, row, separator);
   return out;
 }
 

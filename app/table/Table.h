@@ -89,5 +89,7 @@ struct TableRead {
 // field is quoted when it holds the separator, a quote, CR or LF, or starts or ends with a
 // space or tab. `separator` is ',' or '\t' (tab-separated, for a copy to the clipboard).
 [[nodiscard]] std::string csvText(const std::vector<std::vector<Cell>>& rows, char separator);
+// One row as csvText writes it, put at the end of `out`.
+void appendCsvRow(std::string& out, const std::vector<Cell>& row, char separator);
 
 }  // namespace idq

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/table/Durability.h"
@@ -21,6 +22,8 @@ class TableSink {
     row.clear();
     return added;
   }
+  // Rows already made as CSV text; only the CSV writer takes them.
+  virtual bool addCsv(std::string_view /*rows*/) { return false; }
   virtual bool finish() = 0;
 };
 

@@ -23,6 +23,11 @@ bool TableWriter::add(std::vector<Cell>&& row) {
   return !failed_;
 }
 
+bool TableWriter::addCsv(std::string_view rows) {
+  if (!failed_ && !sink_->addCsv(rows)) failed_ = true;
+  return !failed_;
+}
+
 bool TableWriter::finish() {
   if (failed_) return false;
   // Finished once: a second call finds it failed.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/table/Durability.h"
@@ -34,6 +35,9 @@ class TableWriter {
   bool add(const std::vector<Cell>& row);
   // The same, taking the row's cells: `row` is left empty, with room for the next row.
   bool add(std::vector<Cell>&& row);
+  // Writes the next rows made by appendCsvRow with ',' (the bytes add() would write of them).
+  // False for an .xlsx writer, and once anything has failed.
+  bool addCsv(std::string_view rows);
   // Puts the file in place. False when it or anything before it failed.
   [[nodiscard]] bool finish();
 
