@@ -21,7 +21,9 @@ TableRead unreadableBytes(std::string_view /*bytes*/, const std::string& /*sheet
   return unreadable({}, {});
 }
 
-std::unique_ptr<TableSink> noSink(const std::string& /*path*/) { return nullptr; }
+std::unique_ptr<TableSink> noSink(const std::string& /*path*/, Durability /*durability*/) {
+  return nullptr;
+}
 
 constexpr SheetFormats kMissing{unreadable, unreadableBytes, unreadable, unreadableBytes, noSink};
 

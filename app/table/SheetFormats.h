@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/table/Durability.h"
 #include "app/table/Table.h"
 
 namespace idq::table {
@@ -20,7 +21,7 @@ struct SheetFormats {
   TableRead (*readXlsxBytes)(std::string_view bytes, const std::string& sheet);
   TableRead (*readXlsFile)(const std::string& path, const std::string& sheet);
   TableRead (*readXlsBytes)(std::string_view bytes, const std::string& sheet);
-  std::unique_ptr<TableSink> (*xlsxSink)(const std::string& path);
+  std::unique_ptr<TableSink> (*xlsxSink)(const std::string& path, Durability durability);
 };
 
 // The formats linked into the program (idq_sheets), or for a program that loads them later

@@ -28,7 +28,7 @@ class TableSink {
 };
 
 // Null when the file beside the target cannot be made. The .xlsx file is always flushed to disk.
-[[nodiscard]] std::unique_ptr<TableSink> xlsxSink(const std::string& path);
+[[nodiscard]] std::unique_ptr<TableSink> xlsxSink(const std::string& path, Durability durability);
 [[nodiscard]] std::unique_ptr<TableSink> csvSink(const std::string& path, Durability durability);
 
 }  // namespace idq::table

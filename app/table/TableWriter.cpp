@@ -7,7 +7,7 @@ namespace idq {
 
 TableWriter::TableWriter(const std::string& path, TableFormat format, Durability durability)
     : sink_(format == TableFormat::Csv ? table::csvSink(path, durability)
-                                       : table::sheetFormats().xlsxSink(path)),
+                                       : table::sheetFormats().xlsxSink(path, durability)),
       failed_(sink_ == nullptr) {}
 
 TableWriter::~TableWriter() = default;

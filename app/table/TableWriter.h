@@ -19,9 +19,8 @@ class TableSink;
 
 // Writes a table to a file a row at a time, so a long list is never held whole: the file is
 // the one writeXlsx or writeCsv makes of the same rows. It is written beside the target and
-// renamed into place by finish(), flushed to disk first unless `durability` is Written (FIXME:
-// the .xlsx writer always flushes); a writer dropped unfinished, or one that failed, leaves the
-// target as it was.
+// renamed into place by finish(), flushed to disk first unless `durability` is Written; a writer
+// dropped unfinished, or one that failed, leaves the target as it was.
 class TableWriter {
  public:
   TableWriter(const std::string& path, TableFormat format,

@@ -163,7 +163,7 @@ class XlsxSink final : public table::TableSink {
  public:
   static constexpr std::size_t kRowsBeforeThread = 2'000;
 
-  explicit XlsxSink(const std::string& path) : file_(path) {
+  XlsxSink(const std::string& path, Durability durability) : file_(path), durability_(durability) {
     if (!file_.isOpen()) return;
     workbook_ = std::make_unique<WorkbookWriter>(file_.temporaryPath());
     if (workbook_->get() != nullptr) sheet_ = workbook_add_worksheet(workbook_->get(), nullptr);
@@ -220,7 +220,7 @@ class XlsxSink final : public table::TableSink {
         return false;
     }
     if (rows_ > 0) worksheet_freeze_panes(sheet_, 1, 0);
-    return workbook_->close() && file_.commit();
+    return workbook_->close() && file_.commit(durability_);
   }
 
  private:
@@ -283,6 +283,7 @@ class XlsxSink final : public table::TableSink {
   }
 
   table::FileReplacement file_;
+  Durability durability_;
   std::unique_ptr<WorkbookWriter> workbook_;
   lxw_worksheet* sheet_ = nullptr;
   std::size_t rows_ = 0;
@@ -297,8 +298,8 @@ class XlsxSink final : public table::TableSink {
 
 }  // namespace
 
-std::unique_ptr<table::TableSink> table::xlsxSink(const std::string& path) {
-  auto sink = std::make_unique<XlsxSink>(path);
+std::unique_ptr<table::TableSink> table::xlsxSink(const std::string& path, Durability durability) {
+  auto sink = std::make_unique<XlsxSink>(path, durability);
   if (!sink->isOpen()) return nullptr;
   return sink;
 }
