@@ -306,7 +306,7 @@ void appendCheckCells(const NumberCheck& check, std::string number, int today, s
   if (check.digits == 0) {
     cells.emplace_back();
   } else {
-    word(check.sex == Sex::Male ? MessageId::CellMale : MessageId::CellFemale);
+    text(std::string(sexWord(check.sex)));
   }
   std::string eighteen = check.eighteenDigits;
   if (check.digits == 18 && check.checkRight) {

@@ -72,6 +72,12 @@ constexpr std::size_t kMaxNumberBytes = 64;
 
 enum class Sex { Unknown, Male, Female };
 
+// The sex as the service writes it (男, 女, in UTF-8), whatever the user's language, so that a
+// list checked offline and one looked up agree; empty when unknown.
+[[nodiscard]] constexpr std::string_view sexWord(Sex sex) {
+  return sex == Sex::Male ? "\u7537" : sex == Sex::Female ? "\u5973" : "";
+}
+
 // What a number says of itself, without asking the service.
 struct NumberCheck {
   NumberFault fault = NumberFault::NotCardForm;

@@ -339,9 +339,6 @@ constexpr Wording<MessageId> kMessages[] = {
     {MessageId::ColumnEighteenDigits, "18-digit form", "18 位号码"},
     {MessageId::CellYes, "yes", "是"},
     {MessageId::CellNo, "no", "否"},
-    // As the service writes the sex in Chinese.
-    {MessageId::CellMale, "male", "男"},
-    {MessageId::CellFemale, "female", "女"},
 };
 
 // A message added to MessageId without its row, a row out of place, or a language left empty

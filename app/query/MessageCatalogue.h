@@ -187,8 +187,6 @@ enum class MessageId : unsigned char {
   ColumnEighteenDigits,
   CellYes,
   CellNo,
-  CellMale,
-  CellFemale,
   Count,
 };
 

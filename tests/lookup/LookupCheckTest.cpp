@@ -195,12 +195,12 @@ TEST_F(LookupProgramTest, CheckWritesATableBackWithItsColumns) {
        "out.csv",
        1,
        {"姓名|身份证号码|电话||valid|check character right|birthday|age|sex|18-digit form|note",
-        "张三|110101199003071233|1||yes|yes|1990-03-07|" + age1990 + "|male|110101199003071233",
-        "李四|110101199003071234|2|extra|no|no|1990-03-07|" + age1990 + "|male",
-        "王五|110101900307123|||yes||1990-03-07|" + age1990 + "|male|110101199003071233",
+        "张三|110101199003071233|1||yes|yes|1990-03-07|" + age1990 + "|男|110101199003071233",
+        "李四|110101199003071234|2|extra|no|no|1990-03-07|" + age1990 + "|男",
+        "王五|110101900307123|||yes||1990-03-07|" + age1990 + "|男|110101199003071233",
         "赵六||4||no||||||the cell holds no number",
         "钱七| 11010519491231002x |5||yes|yes|1949-12-31|" + age1949 +
-            "|female|11010519491231002X|blanks around it removed; a lower-case x made X"}},
+            "|女|11010519491231002X|blanks around it removed; a lower-case x made X"}},
       {"Chinese, .xlsx",
        "people.csv",
        "zh_CN.UTF-8",
@@ -219,9 +219,8 @@ TEST_F(LookupProgramTest, CheckWritesATableBackWithItsColumns) {
        "valid-out.csv",
        0,
        {"号码|valid|check character right|birthday|age|sex|18-digit form|note",
-        std::string(kBeijing) + "|yes|yes|1990-03-07|" + age1990 + "|male|" + kBeijing,
-        std::string(kShenzhen) + "|yes|yes|1988-12-12|" + ageOf(19881212) + "|female|" +
-            kShenzhen}},
+        std::string(kBeijing) + "|yes|yes|1990-03-07|" + age1990 + "|男|" + kBeijing,
+        std::string(kShenzhen) + "|yes|yes|1988-12-12|" + ageOf(19881212) + "|女|" + kShenzhen}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
