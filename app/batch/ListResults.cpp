@@ -9,6 +9,7 @@
 #include "app/batch/ChunkRun.h"
 #include "app/table/CsvReader.h"
 #include "app/table/TableWriter.h"
+#include "text/Ascii.h"
 #include "text/CodePage.h"
 
 namespace idq {
@@ -32,12 +33,8 @@ Cell textCell(std::string text) {
   return cell;
 }
 
-bool endsWithCsv(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  std::transform(end.begin(), end.end(), end.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return end == ".csv";
+bool endsWithCsv(std::string_view path) {
+  return path.size() >= 4 && ascii::equalsIgnoringCase(path.substr(path.size() - 4), ".csv");
 }
 
 }  // namespace
