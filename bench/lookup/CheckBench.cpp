@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BesidePython.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/NumberList.h"
 #include "tests/kit/TemporaryFolder.h"
@@ -46,22 +47,14 @@ class Lists {
 void BM_CheckBesidePython(benchmark::State& state) {
   const long count = state.range(0);
   const std::string numbers = Lists::get().list(count, count);
-  double pythonSeconds = 0;
-  long peak = 0;
-  long pythonPeak = 0;
-  for (auto _ : state) {
-    const Run ours = runWith({IDQ_LOOKUP_PATH, "--check", "-"}, numbers);
-    const Run python = runWith({"/usr/bin/python3", IDQ_CHECK_LOOP_PY}, numbers);
-    if (!ours.ok || !python.ok) return state.SkipWithError("a run failed");
-    state.SetIterationTime(ours.seconds);
-    pythonSeconds += python.seconds;
-    peak = std::max(peak, ours.peakKib);
-    pythonPeak = std::max(pythonPeak, python.peakKib);
-  }
-  const auto iterations = static_cast<double>(state.iterations());
-  state.counters["python_ms"] = pythonSeconds * 1000 / iterations;
-  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-  state.counters["python_peak_MiB"] = static_cast<double>(pythonPeak) / 1024.0;
+  idq::bench::timeBesidePython(
+      state,
+      [&] {
+        return runWith({IDQ_LOOKUP_PATH, "--check", "-"}, numbers);
+      },
+      [&] {
+        return runWith({"/usr/bin/python3", IDQ_CHECK_LOOP_PY}, numbers);
+      });
 }
 BENCHMARK(BM_CheckBesidePython)
     ->Arg(100000)

@@ -4,12 +4,12 @@
 // csv module), the two taking turns in every iteration, each with its peak resident size.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/BesidePython.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TemporaryFolder.h"
 #include "tests/kit/TimedRun.h"
@@ -48,22 +48,14 @@ void checkList(benchmark::State& state, const std::string& extension) {
   if (!std::filesystem::exists(in)) return state.SkipWithError("the input was not made");
   const std::string ours = inputs.output("ours." + extension);
   const std::string python = inputs.output("python." + extension);
-  double pythonSeconds = 0;
-  long oursPeak = 0;
-  long pythonPeak = 0;
-  for (auto _ : state) {
-    const Run our = runProgram({IDQ_LOOKUP_PATH, "--check", "-i", in, "-o", ours});
-    const Run their = runProgram({"/usr/bin/python3", IDQ_TABLE_COPY_PY, in, python});
-    if (!our.ok || !their.ok) return state.SkipWithError("a run failed");
-    state.SetIterationTime(our.seconds);
-    pythonSeconds += their.seconds;
-    oursPeak = std::max(oursPeak, our.peakKib);
-    pythonPeak = std::max(pythonPeak, their.peakKib);
-  }
-  const auto iterations = static_cast<double>(state.iterations());
-  state.counters["python_ms"] = pythonSeconds * 1000 / iterations;
-  state.counters["peak_MiB"] = static_cast<double>(oursPeak) / 1024.0;
-  state.counters["python_peak_MiB"] = static_cast<double>(pythonPeak) / 1024.0;
+  idq::bench::timeBesidePython(
+      state,
+      [&] {
+        return runProgram({IDQ_LOOKUP_PATH, "--check", "-i", in, "-o", ours});
+      },
+      [&] {
+        return runProgram({"/usr/bin/python3", IDQ_TABLE_COPY_PY, in, python});
+      });
 }
 
 void BM_CheckXlsx(benchmark::State& state) { checkList(state, "xlsx"); }
