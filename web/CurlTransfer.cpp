@@ -205,6 +205,8 @@ struct CurlTransfer::State {
 
   // The send gate, and what came of the wait at it.
   WebSendGate* sendGate = nullptr;
+  // Whether a new connection takes the one opened ahead: a request held with others leaves it.
+  bool takesConnectionAhead = true;
   bool secure = false;
   std::chrono::milliseconds hold{0};
   bool gatePassed = false;
@@ -341,12 +343,12 @@ struct CurlTransfer::State {
 
   // A new connection takes the socket connected ahead to the same place, when there is one,
   // and otherwise a socket of its own that no child process inherits. One that will wait at a
-  // send gate leaves it to a request that goes at once: the oldest connection is served first
-  // by a server that takes them in turn.
+  // send gate with others leaves it to a request that goes at once: the oldest connection is
+  // served first by a server that takes them in turn.
   static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
     auto* state = static_cast<State*>(user);
     if (purpose == CURLSOCKTYPE_IPCXN && !state->directKey.host.empty() &&
-        state->sendGate == nullptr) {
+        state->takesConnectionAhead) {
       const int taken = TakeConnectionAhead(state->directKey, address->family,
                                             Clock::now() + state->connectLimit, state->cancel);
       if (taken >= 0) {
@@ -426,7 +428,11 @@ bool CurlTransfer::open(const TransferTarget& target) {
   state->sendGate = target.sendGate;
   state->whileWaiting = target.whileWaiting;
   state->secure = secure;
-  state->hold = std::max(target.timeouts.hold, std::chrono::milliseconds(0));
+  const std::chrono::milliseconds loneHold =
+      target.sendGate != nullptr ? target.sendGate->loneHold() : std::chrono::milliseconds(0);
+  state->takesConnectionAhead = target.sendGate == nullptr || loneHold.count() > 0;
+  state->hold = loneHold.count() > 0 ? loneHold
+                                     : std::max(target.timeouts.hold, std::chrono::milliseconds(0));
   state->total = target.timeouts.total;
   // Held time does not count against the exchange: libcurl's limit allows for it, and the
   // progress callback keeps the caller's.
@@ -469,7 +475,7 @@ bool CurlTransfer::open(const TransferTarget& target) {
   set(CURLOPT_TIMEOUT_MS, totalLimit);
   // A connection opened ahead has looked the name up already: libcurl goes to the same
   // address without asking the resolver again at the click. The entry ages like any other.
-  if (state->sendGate == nullptr) {
+  if (state->takesConnectionAhead) {
     const std::string address = AddressAhead(state->directKey);
     if (!address.empty() &&
         appendLine(state->resolved,

@@ -13,6 +13,7 @@
 #include "app/desktop/WaitingFetch.h"
 #include "app/desktop/WindowQueryView.h"
 #include "app/desktop/WindowText.h"
+#include "app/query/CardNumber.h"
 #include "app/settings/Settings.h"
 #include "text/TextOps.h"
 
@@ -205,6 +206,20 @@ struct QueryProgram::Parts {
   // The connection the next query opens, opened while the user types (the fetch decides when).
   void connectAhead() { waitingFetch.connectAhead(CardRequestAddress(state, Text())); }
 
+  // Once the edit box holds a whole 18-character number that a click would send, its lookup is
+  // made ahead up to the point of sending: the request waits, TLS handshake done, for the
+  // click. Until then only the connection is opened ahead. Not for 15 digits: they begin every
+  // 18-digit number typed, and each lookup dropped closes its connection. A number left
+  // unfinished keeps the lookup ahead, for the user may type it back.
+  void lookAhead() {
+    const Text number = view.cardNumberText();
+    if (number.view().size() == 18 && hasCardForm(number.view()) && CardQuerySends(number)) {
+      waitingFetch.fetchAhead(CardRequestAddress(state, number), CardRequestHeader(state));
+    } else {
+      connectAhead();
+    }
+  }
+
   AppState& state;
   const Settings& settings;
   QueryWindow window;
@@ -230,7 +245,7 @@ QueryProgram::QueryProgram(AppState& state, const Settings& settings, LookupFetc
   Parts& parts = *parts_;
   parts.window.setCardNumberChanged([&parts] {
     OnCardNumberChanged(parts.state, parts.view);
-    parts.connectAhead();
+    parts.lookAhead();
   });
   parts.window.setQueryClicked([&parts] { parts.query(); });
 }

@@ -12,8 +12,10 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/desktop/Messages.h"
+#include "web/WebSendGate.h"
 
 namespace idq {
 
@@ -114,10 +116,85 @@ class WaitingFetch::InputHold : public QObject {
   std::function<void()> closing_;
 };
 
+// A fetch started ahead: the gate its request waits at, and what came of it.
+class WaitingFetch::Ahead final : public WebSendGate {
+ public:
+  Ahead(Text address, Text header) : address_(std::move(address)), header_(std::move(header)) {}
+
+  [[nodiscard]] const Text& address() const { return address_; }
+  [[nodiscard]] const Text& header() const { return header_; }
+  [[nodiscard]] bool matches(const Text& address, const Text& header) const {
+    return address == address_ && header == header_;
+  }
+
+  Verdict awaitSend(std::chrono::steady_clock::time_point deadline) override {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [this] { return verdict_ != Verdict::StillClosed; });
+    return verdict_;
+  }
+  [[nodiscard]] std::chrono::milliseconds loneHold() const override { return kAheadHold; }
+
+  // Neither over nor dropped.
+  [[nodiscard]] bool standing() {
+    const std::lock_guard lock(mutex_);
+    return !finished_ && verdict_ != Verdict::Drop;
+  }
+  void drop() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (verdict_ == Verdict::StillClosed) verdict_ = Verdict::Drop;
+    }
+    changed_.notify_all();
+  }
+  // Lets the request go, for a fetch that then waits for it; `ended` runs on the exchange
+  // thread once it is over. False, and nothing let go, when it is over or dropped already.
+  bool claim(std::function<void()> ended) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (finished_ || verdict_ != Verdict::StillClosed) return false;
+      verdict_ = Verdict::Send;
+      ended_ = std::move(ended);
+    }
+    changed_.notify_all();
+    return true;
+  }
+  void finish(FetchResult result) {
+    {
+      const std::lock_guard lock(mutex_);
+      result_ = std::move(result);
+      // Told while the lock is held: once `finished_` is seen, the one told may be gone.
+      if (ended_) ended_();
+      finished_ = true;
+    }
+    changed_.notify_all();
+  }
+  [[nodiscard]] FetchResult result() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return finished_; });
+    return std::move(result_);
+  }
+
+ private:
+  const Text address_;
+  const Text header_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Verdict verdict_ = Verdict::StillClosed;
+  std::function<void()> ended_;
+  bool finished_ = false;
+  FetchResult result_;
+};
+
 WaitingFetch::WaitingFetch(LookupFetch& inner, QWidget& window, std::function<void()> closing)
     : inner_(inner), window_(window), closing_(std::move(closing)) {}
 
-WaitingFetch::~WaitingFetch() = default;
+WaitingFetch::~WaitingFetch() {
+  // A fetch ahead may be connecting still: the program is closing, and its end waits for none.
+  if (ahead_ && ahead_->standing()) {
+    ahead_->drop();
+    inner_.cancel();
+  }
+}
 
 void WaitingFetch::prepareAhead() {
   if (worker_) return;
@@ -127,6 +204,8 @@ void WaitingFetch::prepareAhead() {
 }
 
 void WaitingFetch::connectAhead(const Text& requestAddress) {
+  // The fetch ahead connects itself; a job posted now would take its place before it started.
+  if (ahead_ && ahead_->standing()) return;
   if (!worker_) worker_ = std::make_unique<Worker>();
   worker_->post([this, requestAddress] {
     inner_.connectAhead(requestAddress);
@@ -134,34 +213,74 @@ void WaitingFetch::connectAhead(const Text& requestAddress) {
   });
 }
 
+void WaitingFetch::fetchAhead(const Text& requestAddress, const Text& headerText) {
+  if (closed_ || !inner_.holdsSends()) return;
+  if (ahead_ && ahead_->standing() && ahead_->matches(requestAddress, headerText)) return;
+  if (ahead_) ahead_->drop();
+  ahead_ = std::make_shared<Ahead>(requestAddress, headerText);
+  if (!worker_) worker_ = std::make_unique<Worker>();
+  worker_->post([this, ahead = ahead_] {
+    FetchResult result;
+    result.heldBack = true;
+    // One dropped before it started connects nowhere.
+    if (ahead->standing()) {
+      inner_.holdSendsAt(ahead.get());
+      result = inner_.fetch(ahead->address(), ahead->header());
+      inner_.holdSendsAt(nullptr);
+    }
+    ahead->finish(std::move(result));
+  });
+}
+
 FetchResult WaitingFetch::fetch(const Text& requestAddress, const Text& headerText) {
   if (!worker_) worker_ = std::make_unique<Worker>();
+  const std::shared_ptr<Ahead> ahead = std::exchange(ahead_, nullptr);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   FetchResult result;
   {
     const InputHold hold(window_, [this] { closeDuringFetch(); });
-    QEventLoop loop;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    worker_->post([&] {
-      result = inner_.fetch(requestAddress, headerText);
-      // The loop is told first: once `done` is seen, it may be gone.
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-      const std::lock_guard lock(mutex);
-      done = true;
-      finished.notify_one();
-    });
-    loop.exec();
-    // The loop also ends when the application is told to quit, as when the window closes; the
-    // exchange, cancelled then, is waited for all the same.
-    std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return done; });
+    bool answered = false;
+    if (ahead && ahead->matches(requestAddress, headerText)) {
+      QEventLoop loop;
+      if (ahead->claim([&loop] {
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+          })) {
+        loop.exec();
+        result = ahead->result();
+        // Held back all the same (its hold ran out as the click came): it asked nothing.
+        answered = !result.heldBack || closed_;
+      }
+    } else if (ahead) {
+      ahead->drop();
+    }
+    if (!answered) result = fetchOnWorker(requestAddress, headerText);
   }
   QGuiApplication::restoreOverrideCursor();
   if (!result.failure.isEmpty() && !closed_) {
     printLine(messages::lookupFailed(failureKindOf(result), result.status, result.failureLimit));
   }
+  return result;
+}
+
+FetchResult WaitingFetch::fetchOnWorker(const Text& requestAddress, const Text& headerText) {
+  FetchResult result;
+  QEventLoop loop;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  worker_->post([&] {
+    result = inner_.fetch(requestAddress, headerText);
+    // The loop is told first: once `done` is seen, it may be gone.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    const std::lock_guard lock(mutex);
+    done = true;
+    finished.notify_one();
+  });
+  loop.exec();
+  // The loop also ends when the application is told to quit, as when the window closes; the
+  // exchange, cancelled then, is waited for all the same.
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [&] { return done; });
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -29,19 +30,33 @@ class WaitingFetch : public LookupFetch {
   // lets the inner fetch prepare there; once only.
   void prepareAhead() override;
   // Lets the inner fetch connect ahead on the exchange thread, then prepare there, in place of
-  // a preparation not yet started.
+  // a preparation not yet started; nothing while a fetch started ahead stands.
   void connectAhead(const Text& requestAddress) override;
+
+  // Starts on the exchange thread the fetch that the next fetch of the same address and header
+  // text takes over: it connects (TLS included), then waits, sending nothing, until that fetch
+  // lets it go. It is dropped unsent by a fetch of anything else, a fetch ahead of anything
+  // else, the window's close, or when kAheadHold passes. Nothing when the inner fetch cannot
+  // hold its sends.
+  void fetchAhead(const Text& requestAddress, const Text& headerText);
+
+  // Long enough for a user who types a number and then reads it over before the click.
+  static constexpr std::chrono::milliseconds kAheadHold{60000};
 
  private:
   class Worker;
   class InputHold;
+  class Ahead;
 
   void closeDuringFetch();
+  // The fetch on the exchange thread, waited for in a local event loop.
+  FetchResult fetchOnWorker(const Text& requestAddress, const Text& headerText);
 
   LookupFetch& inner_;
   QWidget& window_;
   std::function<void()> closing_;
   std::unique_ptr<Worker> worker_;
+  std::shared_ptr<Ahead> ahead_;
   bool closed_ = false;
 };
 

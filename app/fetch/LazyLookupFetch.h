@@ -55,6 +55,7 @@ class LazyLookupFetch : public LookupFetch {
   void cancel() override;
   // Passed on to the inner fetch with each fetch; called on the thread that fetches.
   void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
+  [[nodiscard]] bool holdsSends() const override { return true; }
   void workWhileWaiting(std::function<bool()> step) override { whileWaiting_ = std::move(step); }
 
  private:

@@ -29,6 +29,7 @@ class WebLookupFetch : public LookupFetch {
   void connectAhead(const Text& requestAddress) override;
   void cancel() override { cancel_.cancel(); }
   void holdSendsAt(WebSendGate* gate) override { sendGate_ = gate; }
+  [[nodiscard]] bool holdsSends() const override { return true; }
   void workWhileWaiting(std::function<bool()> step) override { whileWaiting_ = std::move(step); }
 
  private:

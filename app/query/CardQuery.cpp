@@ -89,6 +89,10 @@ Text CardRequestAddress(const AppState& state, const Text& cardNumber) {
                 percentEncodeQueryValue(cardNumber));
 }
 
+Text CardRequestHeader(const AppState& state) {
+  return concat("Authorization:APPCODE ", state.appCode);
+}
+
 bool CardQuerySends(const Text& cardNumber) { return digitGroupsPass(cardNumber); }
 
 QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
@@ -103,8 +107,7 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services) {
     return outcome;
   }
   state.requestAddress = CardRequestAddress(state, state.cardNumber);
-  FetchResult fetched =
-      services.fetch.fetch(state.requestAddress, concat("Authorization:APPCODE ", state.appCode));
+  FetchResult fetched = services.fetch.fetch(state.requestAddress, CardRequestHeader(state));
   state.answerBody = std::move(fetched.body);
   const bool refused = IsErrorStatus(fetched.status);
   // A failed exchange is never shown as a result: a refusal's body or an answer cut short.

@@ -43,6 +43,9 @@ QueryOutcome CardQuery(AppState& state, CardQueryServices& services);
 // query with the number percent-encoded. With an empty number, it names the same place.
 [[nodiscard]] Text CardRequestAddress(const AppState& state, const Text& cardNumber);
 
+// The header text the query sends with it: the application code's line.
+[[nodiscard]] Text CardRequestHeader(const AppState& state);
+
 // True when CardQuery sends this number (GBK, as typed) to the service: its digit groups pass
 // (digitGroupsPass). Any other shows the heading at once, and costs nothing.
 [[nodiscard]] bool CardQuerySends(const Text& cardNumber);

@@ -143,6 +143,8 @@ class LookupFetch {
   // The fetches from now on wait at `gate`, once connected, before the request goes out; null:
   // they go at once. A fetch that cannot wait ignores it.
   virtual void holdSendsAt([[maybe_unused]] WebSendGate* gate) {}
+  // True when fetches wait at the gate given to holdSendsAt.
+  [[nodiscard]] virtual bool holdsSends() const { return false; }
   // While a fetch from now on awaits its answer, `step` is called on its thread, one short step
   // of other work at a time, until it gives false; empty: none. A fetch may never call it.
   virtual void workWhileWaiting([[maybe_unused]] std::function<bool()> step) {}

@@ -8,10 +8,10 @@
 // CURL_CA_BUNDLE; their floor is the same exchange by OpenSSL with its store loaded once, on a
 // kept connection. And the clicks as a user far from the service sees them: against the
 // stand-in over HTTPS behind a link with 25 ms each way, in round trips (RTTs), beside the
-// floor of 1 RTT for the first click's TLS handshake on the connection the window opened ahead
-// plus 1 for its request (1 alone for a later click on the kept connection) and the minimal
-// program's click to repaint. Windows
-// and pixels are seen through X events (XDamage), input is given through XTest.
+// floor of 1 RTT for the request (the first click's connection and TLS handshake are made
+// ahead, while the user types; a later click has the kept connection) and the minimal
+// program's click to repaint. Windows and pixels are seen through X events (XDamage), input is
+// given through XTest.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -407,10 +407,11 @@ bool programClicks(benchmark::State& state, bool secure) {
   return true;
 }
 
-// A session of the program against the stand-in behind the link: the first click, which
-// makes the TLS handshake on the connection the window opened ahead, then later clicks on the
-// kept connection (the stand-in keeps it 3 s, and a new number is typed 300 ms before each
-// click). The connections the session opened through the link are counted.
+// A session of the program against the stand-in behind the link: the first click, whose
+// lookup was made ahead at the number's last keystroke (TLS handshake on the connection the
+// window opened ahead, the request held until the click), then later clicks on the kept
+// connection (the stand-in keeps it 3 s, and a new number is typed 300 ms before each click).
+// The connections the session opened through the link are counted.
 bool linkedProgramClicks(benchmark::State& state) {
   Launched launched;
   const int connectionsBefore = session().link->connectionCount();
@@ -490,8 +491,9 @@ void printRatio(const char* what, double subject, double base, const char* unit,
               base, unit, base > 0 ? subject / base : 0.0, goal);
 }
 
-// The clicks over the link in RTTs, beside 2 RTT (the first: TLS on the connection opened ahead,
-// then the request) or 1 RTT (a later one) plus the minimal program's click to repaint.
+// The clicks over the link in RTTs, beside 1 RTT (the request; the first click's connection and
+// TLS handshake were made ahead, a later one's kept) plus the minimal program's click to
+// repaint; and the first beside 2 RTT, what it paid with only the TCP connection made ahead.
 void printLinked() {
   if (samples()["linked first click"].empty()) return;
   std::printf("over the link (RTT %.0f ms, HTTPS), in RTTs:\n", kRttMs);
@@ -501,7 +503,8 @@ void printLinked() {
     double rtts;
     const char* minimal;
   } rows[] = {
-      {"first click, TLS on the connection ahead", "linked first click", 2, "minimal first click"},
+      {"first click, made ahead", "linked first click", 1, "minimal first click"},
+      {"first click beside TCP ahead alone", "linked first click", 2, "minimal first click"},
       {"later click, on the kept connection", "linked later click", 1, "minimal later click"},
   };
   for (const auto& row : rows) {

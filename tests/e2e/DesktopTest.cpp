@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/kit/ChildProcess.h"
@@ -466,6 +467,41 @@ TEST_F(DesktopTest, ASecondClickDuringALookupStartsNoOther) {
   waitFor([&] { return readFile(noted) == oneLookup; }, 10s,
           "one lookup for two clicks, none for a number whose answer would be thrown away",
           [&] { return "the stand-in noted \"" + readFile(noted) + "\""; });
+}
+
+// A whole number typed makes its lookup ahead, up to the point of sending: nothing is asked
+// until the click, and then only for the number in the box; one left unclicked is never sent,
+// and does not hold up the program's end.
+TEST_F(DesktopTest, ALookupMadeAheadIsSentOnlyForTheNumberClicked) {
+  const Window window = startConfigured({"--log-lookups"});
+  ASSERT_NE(window, 0u);
+  const std::string noted = folder_ + "/standin.out";
+  const std::string port = "port " + std::to_string(standin_.port()) + "\n";
+  const auto typeNumber = [&](const std::string& number) {
+    clearCardNumber(window);
+    xserver().type(number);
+    waitUntilHandled(window);
+  };
+  typeNumber("110101199003071234");
+  ASSERT_TRUE(
+      waitFor([&] { return connectedTo(standin_.port()); }, 10s, "the connection made ahead"));
+  typeNumber("440304198812120022");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readFile(noted), port) << "a lookup was sent before the click";
+
+  click(window, 332, 67);
+  expectPainted(kit::shownUtf8(kit::shenzhenAnswer("440304198812120022")));
+  waitFor([&] { return readFile(noted) == port + "lookup\n"; }, 10s,
+          "one lookup, for the number clicked",
+          [&] { return "the stand-in noted \"" + readFile(noted) + "\""; });
+
+  typeNumber("110101199003071234");
+  std::this_thread::sleep_for(300ms);
+  pressKey(window, "Escape");
+  int status = -1;
+  ASSERT_TRUE(program_.waitExit(10s, status)) << "the lookup made ahead held up the end";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(noted), port + "lookup\n");
 }
 
 // Closing the window during a lookup, in each way a user can, ends the program at once: the

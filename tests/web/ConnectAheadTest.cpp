@@ -175,6 +175,29 @@ bool answered(const std::string& serviceAddress) {
   return false;
 }
 
+// A gate for a lone request, let go as the request reaches it.
+class OpenLoneGate final : public WebSendGate {
+ public:
+  Verdict awaitSend(Clock::time_point) override { return Verdict::Send; }
+  [[nodiscard]] std::chrono::milliseconds loneHold() const override { return 5000ms; }
+};
+
+// One lookup as answered() makes it, held at a lone request's gate until it is connected.
+bool answeredHeldAlone(const std::string& serviceAddress) {
+  OpenLoneGate gate;
+  Text failure;
+  WebRequestParameters parameters;
+  parameters.redirects = Redirects::DoNotFollow;
+  parameters.failure = &failure;
+  parameters.sendGate = &gate;
+  const Bytes body =
+      WebRequest(Text(serviceAddress + "/lookup?idcard=110101199003071234"), parameters);
+  if (body == Bytes(std::string_view("answer"))) return true;
+  std::fprintf(stderr, "no answer: %.*s\n", static_cast<int>(failure.view().size()),
+               failure.view().data());
+  return false;
+}
+
 // The service over HTTPS with a certificate of its own, trusted alone; or over plain HTTP.
 struct Service {
   explicit Service(bool secure)
@@ -207,6 +230,21 @@ int lookupTakesTheConnectionMadeAhead(bool secure) {
   if (!answered(front.address(secure))) return 7;
   if (service.server.requests().size() != 1u) return 8;
   return front.accepted() == 1 ? 0 : 9;
+}
+
+// A request held at a lone request's gate (a window's next lookup) takes the connection made
+// ahead, and the next one the connection kept.
+int aLoneHeldLookupTakesTheConnectionMadeAhead(bool secure) {
+  alarm(kCaseSeconds);
+  Service service(secure);
+  CountingFront front(service.server.port(), 0);
+  if (!service.ready()) return 2;
+  if (!ConnectWebAhead(Text(front.address(secure)))) return 3;
+  if (!front.waitFor(&CountingFront::accepted, 1)) return 4;
+  if (!answeredHeldAlone(front.address(secure))) return 5;
+  if (!answeredHeldAlone(front.address(secure))) return 6;
+  if (service.server.requests().size() != 2u) return 7;
+  return front.accepted() == 1 ? 0 : 8;
 }
 
 int closedConnectionGivesWayToAFreshOne(bool secure) {
@@ -275,6 +313,7 @@ TEST(ConnectAheadTest, EachCaseOverHttpAndHttps) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Case cases[] = {
       {"the lookup takes the connection made ahead", &lookupTakesTheConnectionMadeAhead},
+      {"a lone held lookup takes it too", &aLoneHeldLookupTakesTheConnectionMadeAhead},
       {"one closed by its peer gives way to a fresh one", &closedConnectionGivesWayToAFreshOne},
       {"none while a kept connection stands", &noneWhileAKeptConnectionStands},
       {"a named host is taken at the address looked up ahead",
