@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -202,7 +203,7 @@ bool StartConnectionAhead(const ConnectionKey& key) {
 }
 
 int TakeConnectionAhead(const ConnectionKey& key, int family, Clock::time_point deadline,
-                        const WebCancel* cancel) {
+                        const std::function<bool()>& givenUp) {
   if (key.host.empty()) return -1;
   Socket taken;
   {
@@ -215,7 +216,7 @@ int TakeConnectionAhead(const ConnectionKey& key, int family, Clock::time_point 
   while (standing == Standing::Connecting) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || (cancel != nullptr && cancel->cancelled())) return -1;
+    if (left <= 0 || givenUp()) return -1;
     pollfd waiting{taken.get(), POLLOUT, 0};
     static_cast<void>(poll(&waiting, 1, static_cast<int>(std::min<long long>(left, kWaitSliceMs))));
     standing = standingOf(taken.get());

@@ -223,6 +223,14 @@ struct CurlTransfer::State {
 
   [[nodiscard]] bool cancelled() const { return cancel != nullptr && cancel->cancelled(); }
 
+  // Whether the gate dropped the request before it reached it: the transfer then ends at once,
+  // not once connected, which may take the whole connect time-out.
+  [[nodiscard]] bool droppedAtGate() {
+    if (sendGate == nullptr || gatePassed || heldBack) return heldBack;
+    heldBack = sendGate->awaitSend(Clock::now()) == WebSendGate::Verdict::Drop;
+    return heldBack;
+  }
+
   // Grows the body ahead of the bytes to come: to the declared length at first (only a hint,
   // so a large claim reserves no more than a bound, nor more than the body may hold), then by
   // doubling, so appends never copy the whole body per chunk.
@@ -349,8 +357,9 @@ struct CurlTransfer::State {
     auto* state = static_cast<State*>(user);
     if (purpose == CURLSOCKTYPE_IPCXN && !state->directKey.host.empty() &&
         state->takesConnectionAhead) {
-      const int taken = TakeConnectionAhead(state->directKey, address->family,
-                                            Clock::now() + state->connectLimit, state->cancel);
+      const int taken =
+          TakeConnectionAhead(state->directKey, address->family, Clock::now() + state->connectLimit,
+                              [state] { return state->cancelled() || state->droppedAtGate(); });
       if (taken >= 0) {
         state->handedSocket = taken;
         state->sockets.push_back(taken);
@@ -372,7 +381,7 @@ struct CurlTransfer::State {
 
   static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadNow) {
     auto* state = static_cast<State*>(user);
-    if (state->cancelled()) return 1;
+    if (state->cancelled() || state->droppedAtGate()) return 1;
     const auto now = Clock::now();
     if (state->sendGate != nullptr && now - state->startedAt - state->heldFor >= state->total) {
       state->overTotal = true;

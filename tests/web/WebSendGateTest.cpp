@@ -1,11 +1,17 @@
 // A request held at its send gate: nothing of it goes out until the gate lets it, and one that
 // is dropped, cancelled or left waiting too long is never sent.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/kit/LoopbackServer.h"
 #include "tests/kit/WaitOrFail.h"
@@ -106,6 +112,87 @@ TEST(WebSendGateTest, SendsOnlyWhatTheGateLetsGo) {
     EXPECT_EQ(server.requests().size(), row.requests);
     EXPECT_EQ(body.view(), row.requests > 0 ? "answer" : "");
     EXPECT_EQ(server.connectionCount(), 1);
+  }
+}
+
+// A listening socket on loopback that accepts nothing, its queue filled: a connect to it waits
+// as one to a distant, silent host does.
+class StalledListener {
+ public:
+  StalledListener() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, 0) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    for (int filler = 0; filler < 2; ++filler) {
+      const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      static_cast<void>(connect(client, reinterpret_cast<sockaddr*>(&address), size));
+      fillers_.push_back(client);
+    }
+  }
+  ~StalledListener() {
+    for (const int filler : fillers_) close(filler);
+    if (listener_ >= 0) close(listener_);
+  }
+  StalledListener(const StalledListener&) = delete;
+  StalledListener& operator=(const StalledListener&) = delete;
+
+  [[nodiscard]] int port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = -1;
+  std::vector<int> fillers_;
+};
+
+// A gate for a lone request that the test settles.
+class LoneTestGate final : public WebSendGate {
+ public:
+  void drop() { gate_.settle(Verdict::Drop); }
+  Verdict awaitSend(std::chrono::steady_clock::time_point deadline) override {
+    return gate_.awaitSend(deadline);
+  }
+  [[nodiscard]] std::chrono::milliseconds loneHold() const override { return 60000ms; }
+
+ private:
+  TestGate gate_;
+};
+
+// A request dropped while it is still connecting ends then, held back, rather than once the
+// connect gives up: with the connection it opens itself, and with one opened ahead (a lone
+// request's gate takes it).
+TEST(WebSendGateTest, ADropEndsARequestStillConnecting) {
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "connection opened ahead" : "connection of its own");
+    const StalledListener silent;
+    ASSERT_GT(silent.port(), 0);
+    const std::string address = "http://127.0.0.1:" + std::to_string(silent.port()) + "/held";
+    if (ahead) {
+      ASSERT_TRUE(ConnectWebAhead(Text(address)));
+    }
+    TestGate gate;
+    LoneTestGate loneGate;
+    WebFailure failure = WebFailure::Other;
+    WebRequestParameters parameters;
+    parameters.failureKind = &failure;
+    parameters.timeouts = {.connect = 8000ms, .stall = 8000ms, .total = 8000ms, .hold = 8000ms};
+    parameters.sendGate = ahead ? static_cast<WebSendGate*>(&loneGate) : &gate;
+    std::thread request([&] { static_cast<void>(WebRequest(Text(address), parameters)); });
+    std::this_thread::sleep_for(300ms);
+    if (ahead) {
+      loneGate.drop();
+    } else {
+      gate.settle(WebSendGate::Verdict::Drop);
+    }
+    request.join();
+    EXPECT_EQ(failure, WebFailure::HeldBack);
   }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "text/Text.h"
-#include "web/WebCancel.h"
 
 namespace idq::detail {
 
@@ -29,12 +29,13 @@ struct ConnectionKey {
 bool StartConnectionAhead(const ConnectionKey& key);
 
 // The socket connected ahead for the key, when it is of the address family asked for; a
-// connect still under way is waited for until `deadline` or a cancel. The caller owns it. -1
+// connect still under way is waited for until `deadline` or until `givenUp` says yes (asked
+// every few milliseconds). The caller owns it. -1
 // when there is none, or when it failed or its peer closed it or spoke unasked (then it is
 // closed). A socket of another family stays for a later ask.
 [[nodiscard]] int TakeConnectionAhead(const ConnectionKey& key, int family,
                                       std::chrono::steady_clock::time_point deadline,
-                                      const WebCancel* cancel);
+                                      const std::function<bool()>& givenUp);
 
 // The numeric address the standing connection ahead for the key went to, for a key whose host
 // is a name ("192.0.2.7", "[2001:db8::1]"); empty when none stands. A transfer that may take the
