@@ -141,9 +141,13 @@ TEST(LazyLookupFetchTest, TheModulesFetchWaitsAtTheGateItIsGiven) {
                     Text("Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e"));
     EXPECT_EQ(result.heldBack, row.heldBack);
     EXPECT_EQ(server.requests().size(), row.requests);
-    // Dropped at once, the connection may end before the server has counted it.
-    kit::waitFor([&] { return server.connectionCount() == 1; }, std::chrono::seconds(5),
-                 "the connection");
+    // Dropped at once, the request ends while it connects, or before the server has counted
+    // the connection.
+    if (row.requests > 0) {
+      kit::waitFor([&] { return server.connectionCount() == 1; }, std::chrono::seconds(5),
+                   "the connection");
+    }
+    EXPECT_LE(server.connectionCount(), 1);
     EXPECT_EQ(steps, row.requests > 0 ? 3 : 0) << "steps only while an answer is awaited";
   }
 }
