@@ -41,12 +41,36 @@ std::size_t mostBytes(const std::vector<Cell>& row) {
   for (const Cell& cell : row) most += 2 + 2 * cell.text.size();
   return most;
 }
+std::size_t mostBytes(const std::vector<std::string_view>& row) {
+  std::size_t most = row.size() + 2;
+  for (const std::string_view text : row) most += 2 + 2 * text.size();
+  return most;
+}
+
+const std::string& fieldText(const Cell& cell) { return cell.text; }
+std::string_view fieldText(std::string_view text) { return text; }
+bool isEmptyField(const Cell& cell) { return cell.kind == CellKind::Empty; }
+bool isEmptyField(std::string_view text) { return text.empty(); }
+
+template <typename Field>
+void appendFields(std::string& out, const std::vector<Field>& row, char separator) {
+  const std::size_t start = out.size();
+  out.resize(start + mostBytes(row));
+  char* at = out.data() + start;
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    if (column > 0) *at++ = separator;
+    if (!isEmptyField(row[column])) at = writeField(at, fieldText(row[column]), separator);
+  }
+  *at++ = '\r';
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
 
 // The text goes out a piece at a time, so a long list is never held twice.
 class CsvSink final : public table::TableSink {
  public:
+  // The piece grows as rows come: a short list never asks for the room of a long one.
   CsvSink(const std::string& path, Durability durability) : file_(path), durability_(durability) {
-    piece_.reserve(kPiece + 4096);
     piece_ = "\xEF\xBB\xBF";
   }
 
@@ -62,7 +86,7 @@ class CsvSink final : public table::TableSink {
 
   bool addCsv(std::string_view rows) override {
     // A large piece goes out as it is rather than copied.
-    if (piece_.size() + rows.size() < kPiece) {
+    if (rows.size() < kDirect && piece_.size() + rows.size() < kPiece) {
       piece_.append(rows);
       return true;
     }
@@ -75,6 +99,7 @@ class CsvSink final : public table::TableSink {
 
  private:
   static constexpr std::size_t kPiece = 1 << 20;
+  static constexpr std::size_t kDirect = 64 << 10;
 
   table::FileReplacement file_;
   Durability durability_;
@@ -90,16 +115,11 @@ std::unique_ptr<table::TableSink> table::csvSink(const std::string& path, Durabi
 }
 
 void appendCsvRow(std::string& out, const std::vector<Cell>& row, char separator) {
-  const std::size_t start = out.size();
-  out.resize(start + mostBytes(row));
-  char* at = out.data() + start;
-  for (std::size_t column = 0; column < row.size(); ++column) {
-    if (column > 0) *at++ = separator;
-    if (row[column].kind != CellKind::Empty) at = writeField(at, row[column].text, separator);
-  }
-  *at++ = '\r';
-  *at++ = '\n';
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  appendFields(out, row, separator);
+}
+
+void appendCsvRow(std::string& out, const std::vector<std::string_view>& row, char separator) {
+  appendFields(out, row, separator);
 }
 
 std::string csvText(const std::vector<std::vector<Cell>>& rows, char separator) {
