@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <iterator>
 #include <string_view>
 #include <thread>
@@ -282,7 +283,9 @@ void CheckTexts::make(const NumberCheck& check, std::string_view number, int tod
       if (c != '-') birth = birth * 10 + (c - '0');
     }
     age_ = (today - birth) / 10000;
-    ageText_ = std::to_string(age_);
+    char digits[12];
+    const auto made = std::to_chars(std::begin(digits), std::end(digits), age_);
+    ageText_.assign(digits, made.ptr);
   }
   texts_[3] = ageText_;
   texts_[4] = check.digits == 0 ? std::string_view() : sexWord(check.sex);
