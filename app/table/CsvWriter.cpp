@@ -1,10 +1,9 @@
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/table/ByteSet.h"
-#include "app/table/CopyBytes.h"
 #include "app/table/FileReplacement.h"
 #include "app/table/Table.h"
 #include "app/table/TableSink.h"
@@ -15,17 +14,29 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool needsQuotes(std::string_view field, char separator) {
-  if (field.empty()) return false;
-  if (isBlank(field.front()) || isBlank(field.back())) return true;
-  // The bytes that call for quotes wherever they stand, for each separator written.
-  static const table::ByteSet kComma{',', '"', '\r', '\n'};
-  static const table::ByteSet kTab{'\t', '"', '\r', '\n'};
-  return (separator == ',' ? kComma : kTab).anyIn(field);
+// The bytes that call for quotes wherever they stand, for each separator written.
+constexpr std::array<unsigned char, 256> quotedBytes(char separator) {
+  std::array<unsigned char, 256> quoted{};
+  for (const char c : {separator, '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = 1;
+  return quoted;
 }
+constexpr std::array<unsigned char, 256> kCommaQuoted = quotedBytes(',');
+constexpr std::array<unsigned char, 256> kTabQuoted = quotedBytes('\t');
 
 char* writeField(char* out, std::string_view field, char separator) {
-  if (!needsQuotes(field, separator)) return table::copyBytes(out, field);
+  if (field.empty()) return out;
+  if (!isBlank(field.front()) && !isBlank(field.back())) {
+    // Most fields need no quotes: each is copied as it is looked at, and written again only
+    // when a byte of it calls for them.
+    const std::array<unsigned char, 256>& quoted = separator == ',' ? kCommaQuoted : kTabQuoted;
+    unsigned char found = 0;
+    char* at = out;
+    for (const char c : field) {
+      *at++ = c;
+      found |= quoted[static_cast<unsigned char>(c)];
+    }
+    if (found == 0) return at;
+  }
   *out++ = '"';
   for (const char c : field) {
     if (c == '"') *out++ = '"';
