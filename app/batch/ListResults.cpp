@@ -173,8 +173,7 @@ std::size_t chunkThreads(std::size_t rows, const RecordChunks& chunks) {
 }
 
 bool writeRecordChunksWithColumns(const std::string& path, const TableText& text,
-                                  const std::vector<std::size_t>& starts,
-                                  const table::KeptRecords& kept, std::size_t width,
+                                  const std::vector<std::size_t>& starts, std::size_t width,
                                   const NumberColumn& column, const std::vector<Cell>& headings,
                                   const RecordChunks& chunks, const ChunkColumns& columns,
                                   Durability durability) {
@@ -207,15 +206,9 @@ bool writeRecordChunksWithColumns(const std::string& path, const TableText& text
     std::string bytes;
     bytes.reserve((spanEnd - starts[first + from]) * 3 / 2 + (to - from) * 64);
     table::CsvRecords records(utf8, text.separator, starts[first + from]);
-    const bool keptAll = kept.size() == starts.size();
-    const auto next = [&](std::size_t row, std::vector<std::string_view>& fields) {
-      if (!keptAll) return records.nextFields(fields);
-      kept.get(first + row, fields);
-      return true;
-    };
     std::vector<std::string_view> fields;
     std::size_t i = from;
-    for (; i < to && next(i, fields); ++i) {
+    for (; i < to && records.nextFields(fields); ++i) {
       fields.resize(width);
       added(i, fields);
       appendCsvRow(bytes, fields, ',');

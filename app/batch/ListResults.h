@@ -10,7 +10,6 @@
 #include "app/batch/ListTable.h"
 #include "app/query/CardNumber.h"
 #include "app/query/MessageCatalogue.h"
-#include "app/table/CsvReader.h"
 #include "app/table/Table.h"
 #include "app/table/TableWriter.h"
 #include "text/Text.h"
@@ -100,13 +99,11 @@ struct ChunkColumns {
 // writeRecordsWithColumns to a CSV file, the rows made chunk by chunk on chunkThreads threads
 // (one chunk is made on the calling thread) and written in order: the same bytes, the added
 // cells given as texts. `starts` holds where each record starts in the text
-// (CsvRecords' position() before it), the header's too; `kept`, when it holds every record,
-// gives their fields without reading the text again. The first write that fails stops the
+// (CsvRecords' position() before it), the header's too. The first write that fails stops the
 // rest, and no thread outlives the call. False on failure, and for a target that is not CSV.
 [[nodiscard]] bool writeRecordChunksWithColumns(const std::string& path, const TableText& text,
                                                 const std::vector<std::size_t>& starts,
-                                                const table::KeptRecords& kept, std::size_t width,
-                                                const NumberColumn& column,
+                                                std::size_t width, const NumberColumn& column,
                                                 const std::vector<Cell>& headings,
                                                 const RecordChunks& chunks,
                                                 const ChunkColumns& columns, Durability durability);

@@ -352,9 +352,9 @@ int runTableCheck(TableInput table, const std::string& outputPath, OutputForm fo
       tally.join(counts[chunk]);
       counts[chunk] = ChunkTally();
     };
-    written = writeRecordChunksWithColumns(outputPath, table.text, table.starts, table.records,
-                                           table.width, table.column, headings, chunks, columns,
-                                           Durability::Written);
+    written =
+        writeRecordChunksWithColumns(outputPath, table.text, table.starts, table.width,
+                                     table.column, headings, chunks, columns, Durability::Written);
   } else if (table.cells == TextCells::Kept) {
     written = writeRecordsWithColumns(outputPath, table.text, table.width, table.column, headings,
                                       checkColumns, Durability::Written);

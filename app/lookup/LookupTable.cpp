@@ -12,10 +12,6 @@
 namespace idq {
 namespace {
 
-// The records of a table this short are kept as first read; a longer one's would cost more
-// memory than reading it again costs time.
-constexpr std::size_t kKeptRecords = 4097;
-
 void say(const std::string& message) {
   std::fputs(errorLine(message).c_str(), stderr);
   std::fflush(stderr);
@@ -77,16 +73,13 @@ bool readTableInput(const std::string& path, const std::string& sheet, const std
   if (input.cells == TextCells::Kept) {
     input.text = std::move(read.text);
     table::CsvRecords records(input.text.utf8(), input.text.separator);
-    // The records' starts let the rows be made again in chunks, each from its own; a short
-    // table's fields are kept, and it is read once.
+    // The records' starts let the rows be made again in chunks, each from its own.
     for (std::vector<std::string_view> row;; ++input.rows) {
       const std::size_t start = records.position();
       if (!records.nextFields(row)) break;
       input.starts.push_back(start);
       survey.addTexts(row);
-      if (input.rows < kKeptRecords) input.records.add(row, input.text.utf8());
     }
-    if (input.rows > kKeptRecords) input.records = table::KeptRecords();
     if (records.tooLarge()) {
       say(words.text(MessageId::TableTooLarge, {shownPath}));
       return false;

@@ -5,7 +5,6 @@
 
 #include "app/batch/ListTable.h"
 #include "app/lookup/LookupInput.h"
-#include "app/table/CsvReader.h"
 #include "app/table/Table.h"
 
 namespace idq {
@@ -24,8 +23,6 @@ struct TableInput {
   NumberColumn column;
   // Where each record of the text starts, for a text table kept as its text.
   std::vector<std::size_t> starts;
-  // Its records as first read, every one of them when the table is short; else none.
-  table::KeptRecords records;
 };
 
 // Reads the table at `path` ("-" for standard input) and the sheet `sheet`, finds the number

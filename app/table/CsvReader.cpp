@@ -167,21 +167,6 @@ bool CsvRecords::nextFields(std::vector<std::string_view>& fields) {
   return read;
 }
 
-void KeptRecords::add(const std::vector<std::string_view>& fields, std::string_view utf8) {
-  for (std::string_view field : fields) {
-    const bool inText = field.data() >= utf8.data() && field.data() <= utf8.data() + utf8.size();
-    if (!inText) field = own_.emplace_back(field);
-    fields_.push_back(field);
-  }
-  ends_.push_back(fields_.size());
-}
-
-void KeptRecords::get(std::size_t record, std::vector<std::string_view>& fields) const {
-  const std::size_t from = record == 0 ? 0 : ends_[record - 1];
-  fields.assign(fields_.begin() + static_cast<std::ptrdiff_t>(from),
-                fields_.begin() + static_cast<std::ptrdiff_t>(ends_[record]));
-}
-
 bool readCsvRows(std::string_view utf8, char separator, std::vector<std::vector<Cell>>& rows) {
   rows.clear();
   const auto lines = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n'));

@@ -68,22 +68,4 @@ class CsvRecords {
   std::deque<std::string> unquoted_;
 };
 
-// Records read once and kept as their fields, so that a short table is not read again: a view
-// into the text for most fields, a text of its own for a quoted one. The text must outlive it.
-class KeptRecords {
- public:
-  // Keeps `fields`, as CsvRecords::nextFields gave them from `utf8`, as the next record.
-  void add(const std::vector<std::string_view>& fields, std::string_view utf8);
-  [[nodiscard]] std::size_t size() const { return ends_.size(); }
-  // The fields of the record `record` (from 0, below size()) in `fields`.
-  void get(std::size_t record, std::vector<std::string_view>& fields) const;
-
- private:
-  std::vector<std::string_view> fields_;
-  // Where each record's fields end in fields_.
-  std::vector<std::size_t> ends_;
-  // A deque keeps each text where it is.
-  std::deque<std::string> own_;
-};
-
 }  // namespace idq::table

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
-#include "app/table/CsvReader.h"
 #include "app/table/Table.h"
 #include "tests/table/TableCells.h"
 #include "text/Bytes.h"
@@ -128,39 +125,6 @@ TEST(CsvRead, PasteOverTheSizeLimitIsTooLarge) {
   const TableRead read = readTableBytes(std::move(bytes), "");
   EXPECT_EQ(read.fault, TableFault::TooLarge);
   EXPECT_TRUE(read.table.rows.empty());
-}
-
-// Records kept as first read give, once the reading has gone on, the fields a whole reading
-// gives, a quoted field's text too.
-TEST(CsvRead, KeptRecordsGiveTheFieldsOfTheWholeReading) {
-  const struct {
-    const char* name;
-    std::string text;
-  } rows[] = {
-      {"empty", ""},
-      {"plain", "a,b\r\nc,d\r\n"},
-      {"quoted", "\"a,\"\"b\"\"\",c\n\"d\r\ne\",\"\"\n"},
-      {"blank line and ragged rows", "a\r\n\r\nb,c,d\r\n,\n\"x\"y,z"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    table::CsvRecords records(row.text, ',');
-    table::KeptRecords kept;
-    for (std::vector<std::string_view> fields; records.nextFields(fields);) {
-      kept.add(fields, row.text);
-    }
-    std::vector<std::vector<Cell>> whole;
-    ASSERT_TRUE(table::readCsvRows(row.text, ',', whole));
-    ASSERT_EQ(kept.size(), whole.size());
-    std::vector<std::string_view> fields;
-    for (std::size_t record = 0; record < whole.size(); ++record) {
-      kept.get(record, fields);
-      ASSERT_EQ(fields.size(), whole[record].size()) << record;
-      for (std::size_t field = 0; field < fields.size(); ++field) {
-        EXPECT_EQ(fields[field], whole[record][field].text) << record << " " << field;
-      }
-    }
-  }
 }
 
 }  // namespace
