@@ -36,11 +36,9 @@ class ByteSet {
     if (at == text.size()) return false;
     // The last bytes: the eight that end the text, or fewer after NULs that match nothing.
     if (text.size() >= 8) return holdsAny(wordAt(text, text.size() - 8));
-    // A short text is looked at byte by byte: a copy of a length not known costs a call.
-    for (const char c : text) {
-      if (has(c)) return true;
-    }
-    return false;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), text.size());
+    return holdsAny(word);
   }
 
   // The position of the first byte of the set in `text` from `at` on, or the size.
