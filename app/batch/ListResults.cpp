@@ -306,7 +306,8 @@ void CheckTexts::appendTo(std::vector<std::string_view>& texts) const {
 
 void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
                       const MessageCatalogue& words, std::vector<Cell>& cells) {
-  CheckTexts texts;
+  // The texts' room serves every row a thread makes.
+  static thread_local CheckTexts texts;
   texts.make(check, number, today, note, words);
   for (std::size_t i = 0; i < CheckTexts::kCount; ++i) {
     // The cells are made in place, as textCell makes them: a list makes millions.
