@@ -204,6 +204,10 @@ CellNumber cellNumber(const Cell& cell) {
   return read;
 }
 
+CellNumber fieldNumber(std::string_view text) {
+  return text.empty() ? cellNumber(Cell()) : textNumber(text);
+}
+
 std::string listNumber(const CellNumber& number) { return listNumber(CellNumber(number)); }
 
 std::string listNumber(CellNumber&& number) {

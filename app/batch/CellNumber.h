@@ -35,6 +35,8 @@ struct CellNumber {
 
 // The same cleaning of a number given as text (UTF-8).
 [[nodiscard]] CellNumber textNumber(std::string_view text);
+// cellNumber of a text table's cell given as its text: an empty one is an Empty cell.
+[[nodiscard]] CellNumber fieldNumber(std::string_view text);
 // textNumber without its shortcut for ASCII text: the rule it always agrees with.
 [[nodiscard]] CellNumber textNumberByRule(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <iterator>
 #include <string_view>
 #include <thread>
@@ -197,7 +198,7 @@ bool writeRecordChunksWithColumns(const std::string& path, const TableText& text
   const std::size_t end = first + rows;
   std::atomic<bool> cut = false;
   const MakeChunk make = [&](std::size_t chunk) {
-    const AddedCells added = columns.start(chunk);
+    const AddedTexts added = columns.start(chunk);
     const std::size_t from = chunk * each;
     const std::size_t to = std::min(from + each, rows);
     // CSV grows by about half again and the added columns: room made once.
@@ -205,12 +206,12 @@ bool writeRecordChunksWithColumns(const std::string& path, const TableText& text
     std::string bytes;
     bytes.reserve((spanEnd - starts[first + from]) * 3 / 2 + (to - from) * 64);
     table::CsvRecords records(utf8, text.separator, starts[first + from]);
-    std::vector<Cell> cells;
+    std::vector<std::string_view> fields;
     std::size_t i = from;
-    for (; i < to && records.next(cells); ++i) {
-      cells.resize(width);
-      added(i, cells);
-      appendCsvRow(bytes, cells, ',');
+    for (; i < to && records.nextFields(fields); ++i) {
+      fields.resize(width);
+      added(i, fields);
+      appendCsvRow(bytes, fields, ',');
     }
     if (i < to) cut = true;
     return bytes;
@@ -265,53 +266,61 @@ std::vector<Cell> checkHeadings(const MessageCatalogue& words) {
   return headings;
 }
 
-void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
-                      const MessageCatalogue& words, std::vector<Cell>& cells) {
-  // The cells are made in place, as textCell makes them: a list makes millions.
-  const auto text = [&cells](std::string value) {
-    Cell& cell = cells.emplace_back();
-    cell.kind = value.empty() ? CellKind::Empty : CellKind::Text;
-    cell.text = std::move(value);
-  };
-  // A cell's word has no marks to fill.
-  const auto word = [&](MessageId id) {
-    const std::string_view value = words.words(id);
-    Cell& cell = cells.emplace_back();
-    cell.kind = value.empty() ? CellKind::Empty : CellKind::Text;
-    cell.text.assign(value);
-  };
-  const auto yesNo = [&word](bool yes) { word(yes ? MessageId::CellYes : MessageId::CellNo); };
-  yesNo(check.valid);
-  if (check.digits == 18) {
-    yesNo(check.checkRight);
-  } else {
-    cells.emplace_back();
-  }
-  text(check.birthday);
-  Cell& age = cells.emplace_back();
+void CheckTexts::make(const NumberCheck& check, std::string_view number, int today,
+                      std::string_view note, const MessageCatalogue& words) {
+  const std::string_view yes = words.words(MessageId::CellYes);
+  const std::string_view no = words.words(MessageId::CellNo);
+  texts_[0] = check.valid ? yes : no;
+  texts_[1] = check.digits == 18 ? (check.checkRight ? yes : no) : std::string_view();
+  birthday_.assign(check.birthday);
+  texts_[2] = birthday_;
+  age_ = -1;
+  ageText_.clear();
   if (check.birthday.size() == 10) {
     // YYYY-MM-DD as YYYYMMDD: the difference of two such dates, in ten thousands, is the age.
     int birth = 0;
     for (const char c : check.birthday) {
       if (c != '-') birth = birth * 10 + (c - '0');
     }
-    const int years = (today - birth) / 10000;
-    age.kind = CellKind::Number;
-    age.number = years;
-    age.text = std::to_string(years);
+    age_ = (today - birth) / 10000;
+    char digits[12];
+    const auto made = std::to_chars(std::begin(digits), std::end(digits), age_);
+    ageText_.assign(digits, made.ptr);
   }
-  if (check.digits == 0) {
-    cells.emplace_back();
-  } else {
-    text(std::string(sexWord(check.sex)));
-  }
-  std::string eighteen = check.eighteenDigits;
+  texts_[3] = ageText_;
+  texts_[4] = check.digits == 0 ? std::string_view() : sexWord(check.sex);
   if (check.digits == 18 && check.checkRight) {
-    eighteen = std::move(number);
-    if (eighteen.back() == 'x') eighteen.back() = 'X';
+    eighteen_.assign(number);
+    if (eighteen_.back() == 'x') eighteen_.back() = 'X';
+  } else {
+    eighteen_.assign(check.eighteenDigits);
   }
-  text(std::move(eighteen));
-  text(std::move(note));
+  texts_[5] = eighteen_;
+  note_.assign(note);
+  texts_[6] = note_;
+}
+
+void CheckTexts::appendTo(std::vector<std::string_view>& texts) const {
+  texts.insert(texts.end(), std::begin(texts_), std::end(texts_));
+}
+
+void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
+                      const MessageCatalogue& words, std::vector<Cell>& cells) {
+  // The texts' room serves every row a thread makes.
+  static thread_local CheckTexts texts;
+  texts.make(check, number, today, note, words);
+  for (std::size_t i = 0; i < CheckTexts::kCount; ++i) {
+    // The cells are made in place, as textCell makes them: a list makes millions.
+    Cell& cell = cells.emplace_back();
+    if (texts.texts_[i].empty()) continue;
+    cell.kind = CellKind::Text;
+    cell.text.assign(texts.texts_[i]);
+  }
+  if (texts.age() >= 0) {
+    Cell& age = cells[cells.size() - CheckTexts::kCount + 3];
+    age.kind = CellKind::Number;
+    age.number = texts.age();
+  }
 }
 
 bool writeResults(const std::string& path, const std::vector<std::vector<Cell>>& rows) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/batch/BatchAnswer.h"
@@ -82,17 +83,22 @@ struct RecordChunks {
 // The threads those rows are made on: 1 when they fit in one chunk, never more than the chunks.
 [[nodiscard]] std::size_t chunkThreads(std::size_t rows, const RecordChunks& chunks);
 
+// AddedCells for a row given as its cells' texts (an empty text for an Empty cell): appends the
+// texts of the added cells, which must stay good until the next call.
+using AddedTexts = std::function<void(std::size_t, std::vector<std::string_view>&)>;
+
 // The columns added to the rows of a chunk: `start(chunk)`, called on the thread that makes the
-// chunk before its rows, gives their AddedCells (their index still counts from the first row
+// chunk before its rows, gives their AddedTexts (their index still counts from the first row
 // below the header); `joined(chunk)` is called on the caller's thread in chunk order, once the
 // chunk is written.
 struct ChunkColumns {
-  std::function<AddedCells(std::size_t chunk)> start;
+  std::function<AddedTexts(std::size_t chunk)> start;
   std::function<void(std::size_t chunk)> joined;
 };
 
 // writeRecordsWithColumns to a CSV file, the rows made chunk by chunk on chunkThreads threads
-// and written in order: the same bytes. `starts` holds where each record starts in the text
+// (one chunk is made on the calling thread) and written in order: the same bytes, the added
+// cells given as texts. `starts` holds where each record starts in the text
 // (CsvRecords' position() before it), the header's too. The first write that fails stops the
 // rest, and no thread outlives the call. False on failure, and for a target that is not CSV.
 [[nodiscard]] bool writeRecordChunksWithColumns(const std::string& path, const TableText& text,
@@ -113,6 +119,29 @@ struct ChunkColumns {
 // being made.
 void appendCheckCells(const NumberCheck& check, std::string number, int today, std::string note,
                       const MessageCatalogue& words, std::vector<Cell>& cells);
+
+// The texts of those cells, as appendCheckCells makes them (empty for an Empty cell), made
+// again for each row in the room of the last.
+class CheckTexts {
+ public:
+  void make(const NumberCheck& check, std::string_view number, int today, std::string_view note,
+            const MessageCatalogue& words);
+  // The texts, good until the next make().
+  void appendTo(std::vector<std::string_view>& texts) const;
+  // The age in whole years, or -1 when the birthday is not real.
+  [[nodiscard]] int age() const { return age_; }
+
+ private:
+  friend void appendCheckCells(const NumberCheck&, std::string, int, std::string,
+                               const MessageCatalogue&, std::vector<Cell>&);
+  static constexpr std::size_t kCount = 7;
+  std::string_view texts_[kCount];
+  std::string birthday_;
+  std::string ageText_;
+  std::string eighteen_;
+  std::string note_;
+  int age_ = -1;
+};
 
 // The format a file of results is written in: CSV when the name ends in .csv, else .xlsx.
 [[nodiscard]] TableFormat tableFormatOf(const std::string& path);

@@ -298,37 +298,57 @@ int runTableCheck(TableInput table, const std::string& outputPath, OutputForm fo
   const int today = todayYmd();
   CheckTally tally(numbers);
   const auto column = static_cast<std::size_t>(table.column.column);
+  // A row's note: most rows have nothing to say, and their note is made of no words.
+  const auto noteOf = [&words](const LookupInput& input, const NumberCheck& check) {
+    if (input.cleaning == kCleanedNothing && check.fault == NumberFault::None) {
+      return std::string();
+    }
+    return words.rowNote(input.cleaning, words.refusal(check.fault), 0);
+  };
   // Each row's number is read from its cell as the row is written: the table is never held
   // twice.
-  const auto checkRow = [&](auto& counts, std::size_t index, std::vector<Cell>& cells) {
-    static const Cell kEmpty;
-    LookupInput input =
-        tableInput(index + first + 1, cellNumber(column < cells.size() ? cells[column] : kEmpty));
+  const auto checkRow = [&](auto& counts, std::size_t index, CellNumber number) {
+    LookupInput input = tableInput(index + first + 1, std::move(number));
     counts.prefetch(input);
-    const NumberCheck check = checkInput(input, today);
+    NumberCheck check = checkInput(input, today);
     counts.add(input, check);
-    appendCheckCells(check, std::move(input.number), today,
-                     words.rowNote(input.cleaning, words.refusal(check.fault), 0),
-                     words.catalogue(), cells);
+    return std::pair(std::move(input), std::move(check));
   };
   const AddedCells checkColumns = [&](std::size_t index, std::vector<Cell>& cells) {
-    checkRow(tally, index, cells);
+    static const Cell kEmpty;
+    auto [input, check] =
+        checkRow(tally, index, cellNumber(column < cells.size() ? cells[column] : kEmpty));
+    appendCheckCells(check, std::move(input.number), today, noteOf(input, check), words.catalogue(),
+                     cells);
   };
   // Nothing was paid for and no journal is kept: the check is made again at no cost.
   const std::vector<Cell> headings = checkHeadings(words.catalogue());
   bool written = false;
-  if (table.cells == TextCells::Kept && tableFormatOf(outputPath) == TableFormat::Csv &&
-      chunkThreads(numbers, chunks) > 1) {
-    // A long text table is checked in chunks on several threads, each counted apart and joined
-    // in order.
-    std::vector<ChunkTally> counts(chunkCount(numbers, chunks));
+  const auto checkFields = [&](auto& counts, CheckTexts& texts, std::size_t index,
+                               std::vector<std::string_view>& fields) {
+    const auto [input, check] = checkRow(counts, index, fieldNumber(fields[column]));
+    texts.make(check, input.number, today, noteOf(input, check), words.catalogue());
+    texts.appendTo(fields);
+  };
+  if (table.cells == TextCells::Kept && tableFormatOf(outputPath) == TableFormat::Csv) {
+    // A text table written as CSV is made as texts; a long one in chunks on several threads,
+    // each counted apart and joined in order, and a short one in one chunk on this thread,
+    // counted straight.
+    const bool oneChunk = chunkThreads(numbers, chunks) <= 1;
+    std::vector<ChunkTally> counts(oneChunk ? 0 : chunkCount(numbers, chunks));
     ChunkColumns columns;
-    columns.start = [&](std::size_t chunk) -> AddedCells {
-      return [&checkRow, &counts, chunk](std::size_t index, std::vector<Cell>& cells) {
-        checkRow(counts[chunk], index, cells);
+    columns.start = [&](std::size_t chunk) -> AddedTexts {
+      return [&, chunk, texts = CheckTexts()](std::size_t index,
+                                              std::vector<std::string_view>& fields) mutable {
+        if (oneChunk) {
+          checkFields(tally, texts, index, fields);
+        } else {
+          checkFields(counts[chunk], texts, index, fields);
+        }
       };
     };
     columns.joined = [&](std::size_t chunk) {
+      if (oneChunk) return;
       tally.join(counts[chunk]);
       counts[chunk] = ChunkTally();
     };

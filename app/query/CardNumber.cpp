@@ -34,8 +34,26 @@ std::string realDate(std::string_view yyyymmdd, int today) {
   if (month < 1 || month > 12 || day < 1) return {};
   const int days = kDaysIn[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
   if (day > days || number(yyyymmdd) > today) return {};
-  return std::string(yyyymmdd.substr(0, 4)) + "-" + std::string(yyyymmdd.substr(4, 2)) + "-" +
-         std::string(yyyymmdd.substr(6, 2));
+  // Made in place: a list checks millions.
+  std::string date(10, '-');
+  yyyymmdd.copy(date.data(), 4, 0);
+  yyyymmdd.copy(date.data() + 5, 2, 4);
+  yyyymmdd.copy(date.data() + 8, 2, 6);
+  return date;
+}
+
+// digitGroupsPass for a number whose first 14 bytes are ASCII digits, which are their own
+// leading numbers: read without the text rules.
+bool asciiGroupsPass(std::string_view bytes) {
+  const int first = number(bytes.substr(0, 2));
+  const int second = number(bytes.substr(2, 2));
+  const int third = number(bytes.substr(4, 2));
+  return first >= 11 && first <= 88 && second >= 1 && second <= 70 && third >= 1 && third <= 99 &&
+         number(bytes.substr(6, 8)) > 18880101;
+}
+
+bool startsWithDigits(std::string_view bytes) {
+  return bytes.size() >= 14 && allDigits(bytes.substr(0, 14));
 }
 
 }  // namespace
@@ -99,7 +117,10 @@ NumberFault lookupFault(std::string_view number, const NumberCheck& check) {
   if (check.fault != NumberFault::None) return check.fault;
   if (check.digits == 18 && !check.checkRight) return NumberFault::WrongCheckCharacter;
   if (check.birthday.empty()) return NumberFault::BirthDateNotReal;
-  if (!digitGroupsPass(Text(number))) return NumberFault::DigitGroups;
+  // A number of the card form needs no text of its own to be read.
+  const bool groupsPass =
+      startsWithDigits(number) ? asciiGroupsPass(number) : digitGroupsPass(Text(number));
+  if (!groupsPass) return NumberFault::DigitGroups;
   return NumberFault::None;
 }
 
@@ -124,10 +145,11 @@ NumberCheck checkNumber(std::string_view number, int today) {
     sexDigit = number[16];
   } else {
     // The old form: a two-digit year of the 1900s and no check character.
-    const std::string first17 =
-        std::string(number.substr(0, 6)) + "19" + std::string(number.substr(6, 9));
-    check.checkCharacter = checkCharacter(first17);
-    check.eighteenDigits = first17 + check.checkCharacter;
+    std::string& eighteen = check.eighteenDigits;
+    eighteen.reserve(18);
+    eighteen.append(number.substr(0, 6)).append("19").append(number.substr(6, 9));
+    check.checkCharacter = checkCharacter(eighteen);
+    eighteen += check.checkCharacter;
     birth = std::string_view(check.eighteenDigits).substr(6, 8);
     sexDigit = number[14];
   }
@@ -160,15 +182,7 @@ bool endsInCheckCharacter(std::string_view number) {
 }
 
 bool digitGroupsPass(const Text& cardNumber) {
-  // Groups of ASCII digits are their own leading numbers: read them without the text rules.
-  const std::string_view bytes = cardNumber.view();
-  if (bytes.size() >= 14 && allDigits(bytes.substr(0, 14))) {
-    const int first = number(bytes.substr(0, 2));
-    const int second = number(bytes.substr(2, 2));
-    const int third = number(bytes.substr(4, 2));
-    return first >= 11 && first <= 88 && second >= 1 && second <= 70 && third >= 1 && third <= 99 &&
-           number(bytes.substr(6, 8)) > 18880101;
-  }
+  if (startsWithDigits(cardNumber.view())) return asciiGroupsPass(cardNumber.view());
   const double group1 = toNumber(left(cardNumber, 2));
   if (!(group1 - 89 < -kTolerance)) return false;
   if (!(group1 - 10 > kTolerance)) return false;

@@ -1,10 +1,9 @@
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/table/ByteSet.h"
-#include "app/table/CopyBytes.h"
 #include "app/table/FileReplacement.h"
 #include "app/table/Table.h"
 #include "app/table/TableSink.h"
@@ -15,17 +14,29 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool needsQuotes(std::string_view field, char separator) {
-  if (field.empty()) return false;
-  if (isBlank(field.front()) || isBlank(field.back())) return true;
-  // The bytes that call for quotes wherever they stand, for each separator written.
-  static const table::ByteSet kComma{',', '"', '\r', '\n'};
-  static const table::ByteSet kTab{'\t', '"', '\r', '\n'};
-  return (separator == ',' ? kComma : kTab).anyIn(field);
+// The bytes that call for quotes wherever they stand, for each separator written.
+constexpr std::array<unsigned char, 256> quotedBytes(char separator) {
+  std::array<unsigned char, 256> quoted{};
+  for (const char c : {separator, '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = 1;
+  return quoted;
 }
+constexpr std::array<unsigned char, 256> kCommaQuoted = quotedBytes(',');
+constexpr std::array<unsigned char, 256> kTabQuoted = quotedBytes('\t');
 
 char* writeField(char* out, std::string_view field, char separator) {
-  if (!needsQuotes(field, separator)) return table::copyBytes(out, field);
+  if (field.empty()) return out;
+  if (!isBlank(field.front()) && !isBlank(field.back())) {
+    // Most fields need no quotes: each is copied as it is looked at, and written again only
+    // when a byte of it calls for them.
+    const std::array<unsigned char, 256>& quoted = separator == ',' ? kCommaQuoted : kTabQuoted;
+    unsigned char found = 0;
+    char* at = out;
+    for (const char c : field) {
+      *at++ = c;
+      found |= quoted[static_cast<unsigned char>(c)];
+    }
+    if (found == 0) return at;
+  }
   *out++ = '"';
   for (const char c : field) {
     if (c == '"') *out++ = '"';
@@ -41,12 +52,36 @@ std::size_t mostBytes(const std::vector<Cell>& row) {
   for (const Cell& cell : row) most += 2 + 2 * cell.text.size();
   return most;
 }
+std::size_t mostBytes(const std::vector<std::string_view>& row) {
+  std::size_t most = row.size() + 2;
+  for (const std::string_view text : row) most += 2 + 2 * text.size();
+  return most;
+}
+
+const std::string& fieldText(const Cell& cell) { return cell.text; }
+std::string_view fieldText(std::string_view text) { return text; }
+bool isEmptyField(const Cell& cell) { return cell.kind == CellKind::Empty; }
+bool isEmptyField(std::string_view text) { return text.empty(); }
+
+template <typename Field>
+void appendFields(std::string& out, const std::vector<Field>& row, char separator) {
+  const std::size_t start = out.size();
+  out.resize(start + mostBytes(row));
+  char* at = out.data() + start;
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    if (column > 0) *at++ = separator;
+    if (!isEmptyField(row[column])) at = writeField(at, fieldText(row[column]), separator);
+  }
+  *at++ = '\r';
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
 
 // The text goes out a piece at a time, so a long list is never held twice.
 class CsvSink final : public table::TableSink {
  public:
+  // The piece grows as rows come: a short list never asks for the room of a long one.
   CsvSink(const std::string& path, Durability durability) : file_(path), durability_(durability) {
-    piece_.reserve(kPiece + 4096);
     piece_ = "\xEF\xBB\xBF";
   }
 
@@ -62,7 +97,7 @@ class CsvSink final : public table::TableSink {
 
   bool addCsv(std::string_view rows) override {
     // A large piece goes out as it is rather than copied.
-    if (piece_.size() + rows.size() < kPiece) {
+    if (rows.size() < kDirect && piece_.size() + rows.size() < kPiece) {
       piece_.append(rows);
       return true;
     }
@@ -75,6 +110,7 @@ class CsvSink final : public table::TableSink {
 
  private:
   static constexpr std::size_t kPiece = 1 << 20;
+  static constexpr std::size_t kDirect = 64 << 10;
 
   table::FileReplacement file_;
   Durability durability_;
@@ -90,16 +126,11 @@ std::unique_ptr<table::TableSink> table::csvSink(const std::string& path, Durabi
 }
 
 void appendCsvRow(std::string& out, const std::vector<Cell>& row, char separator) {
-  const std::size_t start = out.size();
-  out.resize(start + mostBytes(row));
-  char* at = out.data() + start;
-  for (std::size_t column = 0; column < row.size(); ++column) {
-    if (column > 0) *at++ = separator;
-    if (row[column].kind != CellKind::Empty) at = writeField(at, row[column].text, separator);
-  }
-  *at++ = '\r';
-  *at++ = '\n';
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  appendFields(out, row, separator);
+}
+
+void appendCsvRow(std::string& out, const std::vector<std::string_view>& row, char separator) {
+  appendFields(out, row, separator);
 }
 
 std::string csvText(const std::vector<std::vector<Cell>>& rows, char separator) {

@@ -91,5 +91,7 @@ struct TableRead {
 [[nodiscard]] std::string csvText(const std::vector<std::vector<Cell>>& rows, char separator);
 // One row as csvText writes it, put at the end of `out`.
 void appendCsvRow(std::string& out, const std::vector<Cell>& row, char separator);
+// The same for a row given as its cells' texts, an empty text standing for an Empty cell.
+void appendCsvRow(std::string& out, const std::vector<std::string_view>& row, char separator);
 
 }  // namespace idq

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -62,16 +63,20 @@ class InputFile {
 
   [[nodiscard]] int get() const { return descriptor_; }
 
-  // Appends up to `limit` more bytes, to the end of the file; false on a read error.
+  // Appends up to `limit` more bytes, to the end of the file; false on a read error. The bytes
+  // are read straight into `bytes`, into the room it has first.
   bool readInto(std::string& bytes, std::uint64_t limit) const {
-    char buffer[64 * 1024];
+    constexpr std::size_t kPiece = 64 * 1024;
     while (limit > 0) {
-      const ssize_t count =
-          ::read(descriptor_, buffer, limit < sizeof buffer ? limit : sizeof buffer);
+      const std::size_t size = bytes.size();
+      const std::size_t room = bytes.capacity() > size ? bytes.capacity() - size : kPiece;
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(limit, room));
+      bytes.resize(size + want);
+      const ssize_t count = ::read(descriptor_, bytes.data() + size, want);
+      bytes.resize(size + (count > 0 ? static_cast<std::size_t>(count) : 0));
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) return false;
       if (count == 0) return true;
-      bytes.append(buffer, static_cast<std::size_t>(count));
       limit -= static_cast<std::uint64_t>(count);
     }
     return true;

@@ -36,12 +36,14 @@ std::string written(std::FILE* file) {
   return bytes;
 }
 
-// The table at `in` checked into `out` as the program does it, cut as `chunks` says.
-Checked check(const std::string& in, const std::string& out, const RecordChunks& chunks) {
+// The table at `in` checked into `out` as the program does it, cut as `chunks` says; with
+// `cells` Split the table is held whole as cells, the general path.
+Checked check(const std::string& in, const std::string& out, const RecordChunks& chunks,
+              TextCells cells = TextCells::Kept) {
   const LookupWords words(MessageLanguage::English);
   TableInput table;
   Checked checked;
-  if (!readTableInput(in, "", "", words, TextCells::Kept, table)) return checked;
+  if (!readTableInput(in, "", "", words, cells, table)) return checked;
   std::FILE* blocks = std::tmpfile();
   std::FILE* said = std::tmpfile();
   checked.status =
@@ -53,7 +55,7 @@ Checked check(const std::string& in, const std::string& out, const RecordChunks&
   return checked;
 }
 
-TEST(LookupCheckChunks, ChunksGiveTheBytesAndSummaryOfOneThread) {
+TEST(LookupCheckChunks, TextRowsGiveTheBytesAndSummaryOfTheWholeTable) {
   const std::string x = "11010519491231002X";
   const std::string lowerX = "11010519491231002x";
   // Quoted line breaks at every place a cut of one to five rows could fall, numbers repeated
@@ -78,6 +80,10 @@ TEST(LookupCheckChunks, ChunksGiveTheBytesAndSummaryOfOneThread) {
       "Zheng,110101900307123,9\r\n"
       "Feng,101010199003071233,10\r\n"
       "\"\"\"\",110101900307123\r\n"
+      // Blanks to clean, kept in the row's own cell (quoted again), and an ideographic space.
+      "Qin, 110101199003071233 ,12\r\n"
+      "Xu,\"\xE3\x80\x80"
+      "440304198812120025\",13\r\n"
       "last,440304198812120025,\"11\n\"";
   // Long enough for the default cut, each number twice, the second time in a later chunk.
   std::string many = "name,number\n";
@@ -91,16 +97,18 @@ TEST(LookupCheckChunks, ChunksGiveTheBytesAndSummaryOfOneThread) {
     std::string table;
     std::vector<RecordChunks> cuts;
   } rows[] = {
-      {"tricky records", tricky, {{1, 2}, {2, 3}, {3, 4}, {5, 2}, {1, 4}}},
-      {"tricky records without a header", tricky.substr(tricky.find('\n') + 1), {{2, 4}, {4, 3}}},
-      {"many, each twice", many, {{}, {4096, 4}, {1000, 3}}},
+      {"tricky records", tricky, {{4096, 1}, {1, 2}, {2, 3}, {3, 4}, {5, 2}, {1, 4}}},
+      {"tricky records without a header",
+       tricky.substr(tricky.find('\n') + 1),
+       {{4096, 1}, {2, 4}, {4, 3}}},
+      {"many, each twice", many, {{}, {4096, 1}, {4096, 4}, {1000, 3}}},
   };
   const kit::TemporaryFolder folder;
   const std::string in = folder.filePath("in.csv");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::ofstream(in, std::ios::binary | std::ios::trunc) << row.table;
-    const Checked one = check(in, folder.filePath("one.csv"), {4096, 1});
+    const Checked one = check(in, folder.filePath("one.csv"), {}, TextCells::Split);
     ASSERT_NE(one.status, -1);
     ASSERT_FALSE(one.file.empty());
     ASSERT_NE(one.summary.find("numbers:"), std::string::npos) << one.summary;
