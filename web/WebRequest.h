@@ -98,8 +98,9 @@ struct WebRequestParameters {
   // was cancelled", and nothing is sent when it has not started; null: never.
   WebCancel* cancel = nullptr;
   // Once connected (TLS included), the request waits here before any byte of it goes out;
-  // null: it goes at once. A connection that its peer closed meanwhile is left, and the request
-  // goes out once on a fresh one.
+  // null: it goes at once. A gate that drops it before then ends it while it connects. A
+  // connection that its peer closed meanwhile is left, and the request goes out once on a
+  // fresh one.
   WebSendGate* sendGate = nullptr;
   // Once the request is sent, called on the exchange's thread while the answer is awaited, one
   // short step at a time, for other work to overlap the wait; it gives false when it has none
