@@ -12,8 +12,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/desktop/NoticeWindow.h"
 #include "app/desktop/QueryProgram.h"
@@ -26,6 +30,8 @@
 #include "tests/kit/SettingsFile.h"
 #include "tests/kit/ShownTexts.h"
 #include "tests/kit/TemporaryFolder.h"
+#include "text/TextOps.h"
+#include "web/WebSendGate.h"
 
 namespace idq {
 namespace {
@@ -495,6 +501,114 @@ TEST_F(QueryProgramTest, TheNextClickUsesTheSettingsFileAsItIsNow) {
     EXPECT_EQ(fetch.header, Text(std::string("Authorization:APPCODE ") + step.code));
     EXPECT_EQ(fetch.address, Text(std::string(step.base) + "/IDcard?cardno=110101199003071234"));
   }
+}
+
+// A fetch that holds its request at the gate it is given, as the web layer does: it tells what
+// reached the gate, what was sent and what was dropped there.
+class GatedFetch final : public LookupFetch {
+ public:
+  FetchResult fetch(const Text& requestAddress, const Text& headerText) override {
+    WebSendGate* gate = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      gate = gate_;
+      ++reached_;
+    }
+    WebSendGate::Verdict verdict = WebSendGate::Verdict::Send;
+    if (gate != nullptr) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      do {
+        verdict = gate->awaitSend(deadline);
+      } while (verdict == WebSendGate::Verdict::StillClosed &&
+               std::chrono::steady_clock::now() < deadline);
+    }
+    const std::lock_guard lock(mutex_);
+    if (verdict != WebSendGate::Verdict::Send) {
+      ++dropped_;
+      FetchResult held;
+      held.heldBack = true;
+      held.failure = Text("the request was held back and never sent");
+      return held;
+    }
+    sent_.push_back(concat(headerText, " ", requestAddress).bytes());
+    return {Bytes(std::string_view("{}")), 200, Text()};
+  }
+  void holdSendsAt(WebSendGate* gate) override {
+    const std::lock_guard lock(mutex_);
+    gate_ = gate;
+  }
+  [[nodiscard]] bool holdsSends() const override { return true; }
+
+  int reached() {
+    const std::lock_guard lock(mutex_);
+    return reached_;
+  }
+  int dropped() {
+    const std::lock_guard lock(mutex_);
+    return dropped_;
+  }
+  std::vector<std::string> sent() {
+    const std::lock_guard lock(mutex_);
+    return sent_;
+  }
+
+ private:
+  std::mutex mutex_;
+  WebSendGate* gate_ = nullptr;
+  int reached_ = 0;
+  int dropped_ = 0;
+  std::vector<std::string> sent_;
+};
+
+// A whole number typed is looked up ahead, held at the gate: the click sends it, and only it;
+// a number typed over, or a code changed before the click, drops it unsent; a number left
+// unfinished and typed back keeps it.
+TEST_F(QueryProgramTest, AWholeNumberIsLookedUpAheadAndSentOnlyAtItsClick) {
+  const std::string path = folder.filePath("settings.ini");
+  GatedFetch gated;
+  AppState aheadState;
+  documents.fields = {{"result.cardNo", "110101199003071234"}};
+  QueryProgram ahead(aheadState, settings, gated, decoding, documents);
+  ahead.followSettingsFile(path);
+  ahead.show();
+  ahead.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ahead.window(), 2000));
+  auto* edit = ahead.window().findChild<QLineEdit*>(kEditName);
+  auto* button = ahead.window().findChild<QPushButton*>(kButtonName);
+  const auto typeOver = [&](const char* number) {
+    edit->selectAll();
+    QTest::keyClicks(edit, number);
+  };
+  const auto reached = [&](int count) {
+    return QTest::qWaitFor([&] { return gated.reached() == count; }, 2000);
+  };
+  const std::string first =
+      "Authorization:APPCODE 7c3a9e2f51b84d06a8e5f13c92b07d4e "
+      "https://lookup.example/IDcard?cardno=";
+
+  typeOver("110101199003071234");
+  ASSERT_TRUE(reached(1));
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, "4");
+  QTest::qWait(50);
+  EXPECT_EQ(gated.reached(), 1) << "a number typed back started a second lookup ahead";
+  EXPECT_TRUE(gated.sent().empty()) << "sent before the click";
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(gated.sent(), std::vector<std::string>{first + "110101199003071234"});
+
+  typeOver("440304198812120022");
+  ASSERT_TRUE(reached(2));
+  typeOver("110101199003071234");
+  ASSERT_TRUE(reached(3));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gated.dropped() == 1; }, 2000));
+  EXPECT_TRUE(Settings::write(path, "e0e0", "https://lookup.example").isNone());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(gated.dropped(), 2) << "the lookup ahead with the old code was sent";
+  EXPECT_EQ(
+      gated.sent(),
+      (std::vector<std::string>{
+          first + "110101199003071234",
+          "Authorization:APPCODE e0e0 https://lookup.example/IDcard?cardno=110101199003071234"}));
 }
 
 }  // namespace
