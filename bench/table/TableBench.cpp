@@ -1,11 +1,14 @@
 // A list checked before any lookup is paid, as a user runs it: idcard-lookup --check -i IN -o
 // OUT over 1,000 and 100,000 rows (name, card number, phone) of .xlsx and CSV, written back with
 // the check's columns, beside the same work in Python (openpyxl read-only and write-only; the
-// csv module), the two taking turns in every iteration, each with its peak resident size.
+// csv module), the two taking turns in every iteration, each with its peak resident size. A
+// CSV written back must be the same bytes from both.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,11 @@ class Inputs {
   idq::kit::TemporaryFolder folder_;
 };
 
+std::string readWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 void checkList(benchmark::State& state, const std::string& extension) {
   const int rows = static_cast<int>(state.range(0));
   Inputs& inputs = Inputs::get();
@@ -56,6 +64,10 @@ void checkList(benchmark::State& state, const std::string& extension) {
       [&] {
         return runProgram({"/usr/bin/python3", IDQ_TABLE_COPY_PY, in, python});
       });
+  // The same work: a CSV written back is the same bytes from both.
+  if (extension == "csv" && readWhole(ours) != readWhole(python)) {
+    state.SkipWithError("the baseline's output differs from ours");
+  }
 }
 
 void BM_CheckXlsx(benchmark::State& state) { checkList(state, "xlsx"); }
