@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -14,17 +15,46 @@ namespace idq::kit {
 
 using Clock = std::chrono::steady_clock;
 
-int connectLoopback(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+namespace {
+
+sockaddr_in loopbackAddress(int port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  return address;
+}
+
+int connectWith(int port, int flags) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+  if (fd < 0) return -1;
+  const sockaddr_in address = loopbackAddress(port);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      !((flags & SOCK_NONBLOCK) != 0 && errno == EINPROGRESS)) {
     close(fd);
     return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+int connectLoopback(int port) { return connectWith(port, 0); }
+
+int startConnectLoopback(int port) { return connectWith(port, SOCK_NONBLOCK); }
+
+int listenLoopback(int backlog, int& port) {
+  port = -1;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address = loopbackAddress(0);
+  socklen_t size = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
   return fd;
 }
 

@@ -13,6 +13,14 @@ namespace idq::kit {
 // when nothing listens there.
 int connectLoopback(int port);
 
+// The same, its connect left under way (non-blocking), as to a host that may never answer.
+int startConnectLoopback(int port);
+
+// A TCP socket listening on 127.0.0.1 at a port the kernel picks, given in `port`, with
+// `backlog` as listen() takes it; close-on-exec and the caller's to close; -1 when it could not
+// be made.
+int listenLoopback(int backlog, int& port);
+
 // A client connection to 127.0.0.1, closed at the end. Every wait on it ends by its deadline.
 class LoopbackClient {
  public:

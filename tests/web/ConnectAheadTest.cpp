@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kit/LoopbackClient.h"
 #include "tests/kit/LoopbackServer.h"
 #include "web/WebRequest.h"
 #include "web/detail/ConnectAhead.h"
@@ -42,18 +43,8 @@ constexpr unsigned kCaseSeconds = 30;
 class CountingFront {
  public:
   CountingFront(int targetPort, int closeAtOnce) : target_(targetPort), closeAtOnce_(closeAtOnce) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptAll(); });
+    listener_ = kit::listenLoopback(16, port_);
+    if (listener_ >= 0) acceptor_ = std::thread([this] { acceptAll(); });
   }
   ~CountingFront() {
     stopping_ = true;
@@ -99,13 +90,8 @@ class CountingFront {
   }
 
   void relay(int client) {
-    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(target_));
-    if (server >= 0 &&
-        connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const int server = kit::connectLoopback(target_);
+    if (server >= 0) {
       pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
       char buffer[16384];
       bool open = true;
@@ -159,22 +145,6 @@ bool connectedClosingOnExec(int port) {
   return found > 0;
 }
 
-// One lookup of the number at the service's address; whether it gave the service's answer.
-bool answered(const std::string& serviceAddress) {
-  Text cookies;
-  Text failure;
-  WebRequestParameters parameters;
-  parameters.cookies = &cookies;
-  parameters.redirects = Redirects::DoNotFollow;
-  parameters.failure = &failure;
-  const Bytes body =
-      WebRequest(Text(serviceAddress + "/lookup?idcard=110101199003071234"), parameters);
-  if (body == Bytes(std::string_view("answer"))) return true;
-  std::fprintf(stderr, "no answer: %.*s\n", static_cast<int>(failure.view().size()),
-               failure.view().data());
-  return false;
-}
-
 // A gate for a lone request, let go as the request reaches it.
 class OpenLoneGate final : public WebSendGate {
  public:
@@ -182,14 +152,16 @@ class OpenLoneGate final : public WebSendGate {
   [[nodiscard]] std::chrono::milliseconds loneHold() const override { return 5000ms; }
 };
 
-// One lookup as answered() makes it, held at a lone request's gate until it is connected.
-bool answeredHeldAlone(const std::string& serviceAddress) {
-  OpenLoneGate gate;
+// One lookup of the number at the service's address, held at `gate` once connected when one is
+// given; whether it gave the service's answer.
+bool answered(const std::string& serviceAddress, WebSendGate* gate = nullptr) {
+  Text cookies;
   Text failure;
   WebRequestParameters parameters;
+  parameters.cookies = &cookies;
   parameters.redirects = Redirects::DoNotFollow;
   parameters.failure = &failure;
-  parameters.sendGate = &gate;
+  parameters.sendGate = gate;
   const Bytes body =
       WebRequest(Text(serviceAddress + "/lookup?idcard=110101199003071234"), parameters);
   if (body == Bytes(std::string_view("answer"))) return true;
@@ -241,8 +213,9 @@ int aLoneHeldLookupTakesTheConnectionMadeAhead(bool secure) {
   if (!service.ready()) return 2;
   if (!ConnectWebAhead(Text(front.address(secure)))) return 3;
   if (!front.waitFor(&CountingFront::accepted, 1)) return 4;
-  if (!answeredHeldAlone(front.address(secure))) return 5;
-  if (!answeredHeldAlone(front.address(secure))) return 6;
+  OpenLoneGate gate;
+  if (!answered(front.address(secure), &gate)) return 5;
+  if (!answered(front.address(secure), &gate)) return 6;
   if (service.server.requests().size() != 2u) return 7;
   return front.accepted() == 1 ? 0 : 8;
 }

@@ -1,9 +1,6 @@
 // A request held at its send gate: nothing of it goes out until the gate lets it, and one that
 // is dropped, cancelled or left waiting too long is never sent.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kit/LoopbackClient.h"
 #include "tests/kit/LoopbackServer.h"
 #include "tests/kit/WaitOrFail.h"
 #include "web/WebRequest.h"
@@ -22,9 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A gate the test settles from its own thread.
+// A gate the test settles from its own thread; a lone request's gate when given its hold.
 class TestGate final : public WebSendGate {
  public:
+  explicit TestGate(std::chrono::milliseconds loneHold = {}) : loneHold_(loneHold) {}
   void settle(Verdict verdict) {
     {
       const std::lock_guard lock(mutex_);
@@ -37,8 +36,10 @@ class TestGate final : public WebSendGate {
     settled_.wait_until(lock, deadline, [this] { return verdict_ != Verdict::StillClosed; });
     return verdict_;
   }
+  [[nodiscard]] std::chrono::milliseconds loneHold() const override { return loneHold_; }
 
  private:
+  const std::chrono::milliseconds loneHold_;
   std::mutex mutex_;
   std::condition_variable settled_;
   Verdict verdict_ = Verdict::StillClosed;
@@ -120,25 +121,14 @@ TEST(WebSendGateTest, SendsOnlyWhatTheGateLetsGo) {
 class StalledListener {
  public:
   StalledListener() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener_, 0) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    for (int filler = 0; filler < 2; ++filler) {
-      const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      static_cast<void>(connect(client, reinterpret_cast<sockaddr*>(&address), size));
-      fillers_.push_back(client);
-    }
+    listener_ = kit::listenLoopback(0, port_);
+    if (listener_ < 0) return;
+    for (int filler = 0; filler < 2; ++filler) fillers_.push_back(kit::startConnectLoopback(port_));
   }
   ~StalledListener() {
-    for (const int filler : fillers_) close(filler);
+    for (const int filler : fillers_) {
+      if (filler >= 0) close(filler);
+    }
     if (listener_ >= 0) close(listener_);
   }
   StalledListener(const StalledListener&) = delete;
@@ -150,19 +140,6 @@ class StalledListener {
   int listener_ = -1;
   int port_ = -1;
   std::vector<int> fillers_;
-};
-
-// A gate for a lone request that the test settles.
-class LoneTestGate final : public WebSendGate {
- public:
-  void drop() { gate_.settle(Verdict::Drop); }
-  Verdict awaitSend(std::chrono::steady_clock::time_point deadline) override {
-    return gate_.awaitSend(deadline);
-  }
-  [[nodiscard]] std::chrono::milliseconds loneHold() const override { return 60000ms; }
-
- private:
-  TestGate gate_;
 };
 
 // A request dropped while it is still connecting ends then, held back, rather than once the
@@ -177,20 +154,15 @@ TEST(WebSendGateTest, ADropEndsARequestStillConnecting) {
     if (ahead) {
       ASSERT_TRUE(ConnectWebAhead(Text(address)));
     }
-    TestGate gate;
-    LoneTestGate loneGate;
+    TestGate gate(ahead ? 60000ms : 0ms);
     WebFailure failure = WebFailure::Other;
     WebRequestParameters parameters;
     parameters.failureKind = &failure;
     parameters.timeouts = {.connect = 8000ms, .stall = 8000ms, .total = 8000ms, .hold = 8000ms};
-    parameters.sendGate = ahead ? static_cast<WebSendGate*>(&loneGate) : &gate;
+    parameters.sendGate = &gate;
     std::thread request([&] { static_cast<void>(WebRequest(Text(address), parameters)); });
     std::this_thread::sleep_for(300ms);
-    if (ahead) {
-      loneGate.drop();
-    } else {
-      gate.settle(WebSendGate::Verdict::Drop);
-    }
+    gate.settle(WebSendGate::Verdict::Drop);
     request.join();
     EXPECT_EQ(failure, WebFailure::HeldBack);
   }

@@ -1,6 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,17 +28,8 @@ constexpr auto kDeadline = 20s;
 class EchoServer {
  public:
   EchoServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener_, 64) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = kit::listenLoopback(64, port_);
+    if (listener_ < 0) return;
     acceptor_ = std::thread([this] {
       while (!stopping_) {
         pollfd ready{listener_, POLLIN, 0};
@@ -55,7 +43,7 @@ class EchoServer {
     stopping_ = true;
     if (acceptor_.joinable()) acceptor_.join();
     for (std::thread& echo : echoes_) echo.join();
-    close(listener_);
+    if (listener_ >= 0) close(listener_);
   }
   EchoServer(const EchoServer&) = delete;
   EchoServer& operator=(const EchoServer&) = delete;
