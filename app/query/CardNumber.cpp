@@ -56,6 +56,26 @@ bool startsWithDigits(std::string_view bytes) {
   return bytes.size() >= 14 && allDigits(bytes.substr(0, 14));
 }
 
+// The groups as the text rules read them: leading numbers of GBK text, compared with a tolerance.
+bool textGroupsPass(const Text& cardNumber) {
+  const double group1 = toNumber(left(cardNumber, 2));
+  if (!(group1 - 89 < -kTolerance)) return false;
+  if (!(group1 - 10 > kTolerance)) return false;
+  const double group2 = toNumber(mid(cardNumber, 3, 2));
+  if (!(group2 - 71 < -kTolerance)) return false;
+  if (!(group2 > kTolerance)) return false;
+  const double group3 = toNumber(mid(cardNumber, 5, 2));
+  if (!(group3 - 100 < -kTolerance)) return false;
+  if (!(group3 > kTolerance)) return false;
+  const double group4 = toNumber(mid(cardNumber, 7, 8));
+  return group4 - 18880101 > kTolerance;
+}
+
+// A number of the card form needs no text of its own to be read.
+bool groupsPass(std::string_view bytes) {
+  return startsWithDigits(bytes) ? asciiGroupsPass(bytes) : textGroupsPass(Text(bytes));
+}
+
 }  // namespace
 
 bool hasCardForm(std::string_view number) {
@@ -117,10 +137,7 @@ NumberFault lookupFault(std::string_view number, const NumberCheck& check) {
   if (check.fault != NumberFault::None) return check.fault;
   if (check.digits == 18 && !check.checkRight) return NumberFault::WrongCheckCharacter;
   if (check.birthday.empty()) return NumberFault::BirthDateNotReal;
-  // A number of the card form needs no text of its own to be read.
-  const bool groupsPass =
-      startsWithDigits(number) ? asciiGroupsPass(number) : digitGroupsPass(Text(number));
-  if (!groupsPass) return NumberFault::DigitGroups;
+  if (!groupsPass(number)) return NumberFault::DigitGroups;
   return NumberFault::None;
 }
 
@@ -181,19 +198,6 @@ bool endsInCheckCharacter(std::string_view number) {
   return last == expected;
 }
 
-bool digitGroupsPass(const Text& cardNumber) {
-  if (startsWithDigits(cardNumber.view())) return asciiGroupsPass(cardNumber.view());
-  const double group1 = toNumber(left(cardNumber, 2));
-  if (!(group1 - 89 < -kTolerance)) return false;
-  if (!(group1 - 10 > kTolerance)) return false;
-  const double group2 = toNumber(mid(cardNumber, 3, 2));
-  if (!(group2 - 71 < -kTolerance)) return false;
-  if (!(group2 > kTolerance)) return false;
-  const double group3 = toNumber(mid(cardNumber, 5, 2));
-  if (!(group3 - 100 < -kTolerance)) return false;
-  if (!(group3 > kTolerance)) return false;
-  const double group4 = toNumber(mid(cardNumber, 7, 8));
-  return group4 - 18880101 > kTolerance;
-}
+bool digitGroupsPass(const Text& cardNumber) { return groupsPass(cardNumber.view()); }
 
 }  // namespace idq
