@@ -13,6 +13,9 @@ namespace idq {
 // dropped unsent). Once open or shut it stays so. Any thread.
 class SendGate final : public WebSendGate {
  public:
+  // With a hold above zero, the gate of a lone request (WebSendGate::loneHold).
+  explicit SendGate(std::chrono::milliseconds loneHold = {}) : loneHold_(loneHold) {}
+
   // Lets every request go; nothing once shut.
   void open();
   // Drops every request that waits and every later one; nothing once open.
@@ -20,12 +23,14 @@ class SendGate final : public WebSendGate {
   [[nodiscard]] bool isClosed() const;
 
   Verdict awaitSend(std::chrono::steady_clock::time_point deadline) override;
+  [[nodiscard]] std::chrono::milliseconds loneHold() const override { return loneHold_; }
 
  private:
   enum class State { Closed, Open, Shut };
 
   void settle(State state);
 
+  const std::chrono::milliseconds loneHold_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   State state_ = State::Closed;

@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "app/batch/SendGate.h"
 #include "app/desktop/Messages.h"
-#include "web/WebSendGate.h"
 
 namespace idq {
 
@@ -117,45 +117,33 @@ class WaitingFetch::InputHold : public QObject {
 };
 
 // A fetch started ahead: the gate its request waits at, and what came of it.
-class WaitingFetch::Ahead final : public WebSendGate {
+class WaitingFetch::Ahead {
  public:
-  Ahead(Text address, Text header) : address_(std::move(address)), header_(std::move(header)) {}
+  Ahead(Text address, Text header)
+      : address_(std::move(address)), header_(std::move(header)), gate_(kAheadHold) {}
 
   [[nodiscard]] const Text& address() const { return address_; }
   [[nodiscard]] const Text& header() const { return header_; }
   [[nodiscard]] bool matches(const Text& address, const Text& header) const {
     return address == address_ && header == header_;
   }
-
-  Verdict awaitSend(std::chrono::steady_clock::time_point deadline) override {
-    std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, deadline, [this] { return verdict_ != Verdict::StillClosed; });
-    return verdict_;
-  }
-  [[nodiscard]] std::chrono::milliseconds loneHold() const override { return kAheadHold; }
+  [[nodiscard]] SendGate& gate() { return gate_; }
 
   // Neither over nor dropped.
   [[nodiscard]] bool standing() {
     const std::lock_guard lock(mutex_);
-    return !finished_ && verdict_ != Verdict::Drop;
+    return !finished_ && (claimed_ || gate_.isClosed());
   }
-  void drop() {
-    {
-      const std::lock_guard lock(mutex_);
-      if (verdict_ == Verdict::StillClosed) verdict_ = Verdict::Drop;
-    }
-    changed_.notify_all();
-  }
+  // Nothing once let go.
+  void drop() { gate_.shut(); }
   // Lets the request go, for a fetch that then waits for it; `ended` runs on the exchange
   // thread once it is over. False, and nothing let go, when it is over or dropped already.
   bool claim(std::function<void()> ended) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (finished_ || verdict_ != Verdict::StillClosed) return false;
-      verdict_ = Verdict::Send;
-      ended_ = std::move(ended);
-    }
-    changed_.notify_all();
+    const std::lock_guard lock(mutex_);
+    if (finished_ || !gate_.isClosed()) return false;
+    ended_ = std::move(ended);
+    claimed_ = true;
+    gate_.open();
     return true;
   }
   void finish(FetchResult result) {
@@ -166,21 +154,22 @@ class WaitingFetch::Ahead final : public WebSendGate {
       if (ended_) ended_();
       finished_ = true;
     }
-    changed_.notify_all();
+    over_.notify_all();
   }
   [[nodiscard]] FetchResult result() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return finished_; });
+    over_.wait(lock, [this] { return finished_; });
     return std::move(result_);
   }
 
  private:
   const Text address_;
   const Text header_;
+  SendGate gate_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  Verdict verdict_ = Verdict::StillClosed;
+  std::condition_variable over_;
   std::function<void()> ended_;
+  bool claimed_ = false;
   bool finished_ = false;
   FetchResult result_;
 };
@@ -224,7 +213,7 @@ void WaitingFetch::fetchAhead(const Text& requestAddress, const Text& headerText
     result.heldBack = true;
     // One dropped before it started connects nowhere.
     if (ahead->standing()) {
-      inner_.holdSendsAt(ahead.get());
+      inner_.holdSendsAt(&ahead->gate());
       result = inner_.fetch(ahead->address(), ahead->header());
       inner_.holdSendsAt(nullptr);
     }
